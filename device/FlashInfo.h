@@ -12,40 +12,40 @@ public:
     // image's vendor window.
     bool DT_CheckImage(const uint8_t* image, size_t size) override;
 
-    uint32_t DT_Read() override;
-    uint32_t DT_Erase() override;
-    uint32_t DT_Update() override;
-    uint32_t DT_Download() override;
+    [[nodiscard]] uint32_t DT_Read() override;
+    [[nodiscard]] uint32_t DT_Erase() override;
+    [[nodiscard]] uint32_t DT_Update() override;
+    [[nodiscard]] uint32_t DT_Download() override;
 
     // -w loads the file, checks the reader's versions and then downloads; -r and -t read and dump.
-    uint32_t DT_SilentWriteBin(const std::string& path) override;
-    uint32_t DT_SilentReadBin(const std::string& path) override;
-    uint32_t DT_SilentReadTxt(const std::string& path) override;
+    [[nodiscard]] uint32_t DT_SilentWriteBin(const std::string& path) override;
+    [[nodiscard]] uint32_t DT_SilentReadBin(const std::string& path) override;
+    [[nodiscard]] uint32_t DT_SilentReadTxt(const std::string& path) override;
 
     // Before a silent write: exactly one reader, open, and the "Check ..." versions match (41513,
     // 41511, 41905). Leaves the reader closed.
-    uint32_t CheckDeviceForSilentWrite();
+    [[nodiscard]] uint32_t CheckDeviceForSilentWrite();
 
     // Firmware-update operations of the update dialogs and the station (device/FlashFirmwareOps.cpp).
     // Status goes out as UM_FW_STATUS (41906/41905 or 41511, 41512, 41513), versions as UM_FW_VERSIONS;
     // each leaves no reader open.
-    uint32_t DT_CheckDevInfo() override;
-    uint32_t DT_WaitCheckDevInfo(uint32_t flag) override;
-    uint32_t DT_GetFwVersion() override;
-    uint32_t DT_LoadFwVersion() override;
-    uint32_t DT_UpdateSocket(uint32_t socket) override;
-    uint32_t DT_UpdateReader(uint32_t index) override;
-    uint32_t DT_ScanReaders(uint32_t flag) override;
-    uint32_t DT_CheckReaders() override;
-    uint32_t DT_ResetReaders() override;
-    uint32_t DT_WaitReaders() override;
+    [[nodiscard]] uint32_t DT_CheckDevInfo() override;
+    [[nodiscard]] uint32_t DT_WaitCheckDevInfo(uint32_t flag) override;
+    [[nodiscard]] uint32_t DT_GetFwVersion() override;
+    [[nodiscard]] uint32_t DT_LoadFwVersion() override;
+    [[nodiscard]] uint32_t DT_UpdateSocket(uint32_t socket) override;
+    [[nodiscard]] uint32_t DT_UpdateReader(uint32_t index) override;
+    [[nodiscard]] uint32_t DT_ScanReaders(uint32_t flag) override;
+    [[nodiscard]] uint32_t DT_CheckReaders() override;
+    [[nodiscard]] uint32_t DT_ResetReaders() override;
+    [[nodiscard]] uint32_t DT_WaitReaders() override;
 
     // The firmware-table section of config.ini whose "Rom FwVersion" is the reader's firmware key:
     // sets m_strDownloadFile and m_strDevFwInfo and returns 1; 0 leaves both unchanged.
-    uint32_t FindFwFile(uint32_t firmwareKey);
+    [[nodiscard]] uint32_t FindFwFile(uint32_t firmwareKey);
 
 private:
-    uint32_t SilentRead(const std::string& path, DumpFormat format);
+    [[nodiscard]] uint32_t SilentRead(const std::string& path, DumpFormat format);
 };
 
 class CFlashInfo_PCIE : public CDevTypeInfo {
