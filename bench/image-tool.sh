@@ -40,12 +40,23 @@ show=$(for _ in $(seq "$runs"); do elapsed_us "$tool" show "$work/flash.bin" --k
 # A 512-byte EEPROM image: the committed example's 128 bytes, then erased bytes.
 cp "$root/tests/image/data/eeprom-usb.bin" "$work/eeprom.bin"
 head -c 384 /dev/zero | tr '\0' '\377' >>"$work/eeprom.bin"
+# Each run writes a folder of its own, and the folders are removed only at the end: removing 10000
+# files just before a run makes ext4's search for free inodes the larger part of that run.
 serials=$(for run in $(seq "$runs"); do
     elapsed_us "$tool" serials "$work/eeprom.bin" --kind eeprom --from 000001 --count 10000 -o "$work/units$run"
-    rm -rf "$work/units$run"
 done | median_ms)
+# The same into memory (tmpfs), where the file system's own cost is small: what the tool itself costs.
+shm_serials=n/a
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    shm=$(mktemp -d /dev/shm/quillix-image-bench-XXXXXX)
+    shm_serials=$(for run in $(seq "$runs"); do
+        elapsed_us "$tool" serials "$work/eeprom.bin" --kind eeprom --from 000001 --count 10000 -o "$shm/units$run"
+    done | median_ms)
+    rm -rf "$shm"
+fi
 
 echo "| Measurement | Result | Notes |"
 echo "|---|---|---|"
 echo "| \`quillix-image show\`, 64 MiB FLASH image | $show ms | median of $runs, whole process |"
 echo "| \`quillix-image serials --count 10000\`, 512-byte EEPROM image | $serials ms | median of $runs, whole process, 10000 files |"
+echo "| \`quillix-image serials --count 10000\` into tmpfs (/dev/shm) | $shm_serials ms | median of $runs, whole process, 10000 files |"

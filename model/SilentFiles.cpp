@@ -9,8 +9,8 @@
 #ifdef _WIN32
 #include "platform/win/FileReplace.h"
 #else
-#include <atomic>
-#include <cerrno>
+#include "model/PosixFileWrite.h"
+
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -53,18 +53,6 @@ size_t FirstFolderEnd(const std::string& path) {
     return path.find('/', 1);
 }
 
-bool WriteAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        ssize_t written = write(fd, content.data(), content.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        content.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // Writes straight into the target. A file that this call created is removed again on failure.
 bool WriteDirect(const std::string& path, std::string_view content) {
     struct stat before;
@@ -72,28 +60,11 @@ bool WriteDirect(const std::string& path, std::string_view content) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, content);
+    bool ok = WriteAllToFd(fd, content);
     ok = close(fd) == 0 && ok;
     if (!ok && !existed)
         unlink(path.c_str());
     return ok;
-}
-
-// Creates a new, empty file beside the target; -1 when the folder cannot take one.
-int CreateTempBeside(const std::string& target, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof(suffix), ".%ld.%u.tmp", static_cast<long>(getpid()), counter++);
-        tempPath = folder + "." + name + suffix;
-        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 // Replaces the content of the file at `path` as one step (see WriteBinFile).
@@ -123,7 +94,7 @@ bool WriteFileSafely(const std::string& path, std::string_view content) {
     int fd = CreateTempBeside(target, tempPath);
     if (fd < 0)
         return WriteDirect(target, content);
-    bool ok = WriteAll(fd, content);
+    bool ok = WriteAllToFd(fd, content);
     // An existing file keeps its permissions; a new one gets the default ones, as if created directly.
     if (ok && exists)
         ok = fchmod(fd, st.st_mode & 07777) == 0;

@@ -3,6 +3,7 @@
 #include "app/QuillixApp.h"
 #include "core/ResultCodes.h"
 #include "device/DevTypeClasses.h"
+#include "device/DevTypeInfo.h"
 #include "device/EfuseWriteRule.h"
 #include "device/MpFlowEeprom.h"
 #include "model/ConfigIni.h"
@@ -105,7 +106,12 @@ ResultCode LoadFailureCode(MemoryKind kind) {
     return IDS_LOAD_FILE_DATA_FAIL;
 }
 
-ResultCode ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+namespace {
+
+// Checks the image file and reads it whole into the memory that `allocate(size)` gives (nullptr: the
+// memory cannot be had).
+template <typename Allocate>
+ResultCode ReadImageInto(const std::string& path, std::string& error, Allocate allocate) {
     const ResultCode failure = LoadFailureCode(g_ProjectType);
     if (!platform::IsRegularFile(path)) {
         error = "cannot read image " + path;
@@ -123,14 +129,38 @@ ResultCode ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes, s
     }
     // Read at its known size in one go: a 64 MiB FLASH image is not grown chunk by chunk.
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> read(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(read.data()), static_cast<std::streamsize>(read.size())) ||
+    uint8_t* data = allocate(static_cast<size_t>(size));
+    if (!data) {
+        error = "no memory for image " + path;
+        return failure;
+    }
+    if (!in.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(size)) ||
         in.peek() != std::ifstream::traits_type::eof()) {
         error = "cannot read image " + path + " whole";
         return failure;
     }
-    bytes = std::move(read);
     return 0;
+}
+
+} // namespace
+
+ResultCode ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::vector<uint8_t> read;
+    ResultCode code = ReadImageInto(path, error, [&read](size_t size) {
+        read.resize(size);
+        return read.data();
+    });
+    if (code == 0)
+        bytes = std::move(read);
+    return code;
+}
+
+ResultCode ReadImageIntoUpload(const std::string& path, std::string& error) {
+    return ReadImageInto(path, error, [](size_t size) -> uint8_t* {
+        if (!g_pDevTypeInfo->AllocUploadImage(static_cast<uint32_t>(size), 0xFF))
+            return nullptr;
+        return g_pDevTypeInfo->GetDataUp();
+    });
 }
 
 ResultCode WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {

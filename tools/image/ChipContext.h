@@ -35,6 +35,9 @@ ResultCode LoadFailureCode(MemoryKind kind);
 // Reads an image file for the configured memory kind. 0, or the kind's load failure code with the
 // reason when the file cannot be read, is empty or is larger than the memory kind holds.
 ResultCode ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// The same, read straight into the device-type object's upload buffer: a 64 MiB FLASH image is not
+// held twice.
+ResultCode ReadImageIntoUpload(const std::string& path, std::string& error);
 
 // Writes an output image atomically (no partial file; an existing file stays as it was on failure).
 // 0, or IDS_SAVE_FILE_DATA_FAIL with the reason.

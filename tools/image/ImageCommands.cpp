@@ -3,6 +3,7 @@
 #include "app/ExitStatus.h"
 #include "app/Messages.h"
 #include "device/DevTypeInfo.h"
+#include "model/NewFileBatch.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "tools/image/EfusePlanReport.h"
@@ -82,10 +83,12 @@ int Fail(ResultCode code, const std::string& reason) {
 
 int ShowCommand(const ChipChoice& chip, const std::string& image, bool json) {
     ChipContext context;
-    std::vector<uint8_t> bytes;
-    if (int status = LoadChipAndImage(context, chip, image, bytes))
-        return status;
-    const ImageReport report = ReadImageReport(bytes);
+    std::string error;
+    if (ResultCode code = context.Load(chip, error))
+        return Fail(code, error);
+    if (ResultCode code = ReadImageIntoUpload(image, error))
+        return Fail(code, error);
+    const ImageReport report = ReadUploadReport();
     Print(json ? JsonText(ReportToJson(report)) : ReportToText(report));
     return 0;
 }
@@ -188,6 +191,7 @@ int SerialsCommand(const ChipChoice& chip, const std::string& image, const std::
     if (int status = LoadEditableImage(context, chip, image, bytes))
         return status;
     std::string error;
+    CNewFileBatch batch;
     for (const std::string& serial : *serials) {
         g_pDevTypeInfo->SetUploadImage(bytes);
         // The editor locates the vendor area on every image it loads.
@@ -196,8 +200,11 @@ int SerialsCommand(const ChipChoice& chip, const std::string& image, const std::
         edits.serial = serial;
         if (ResultCode code = ApplyImageEdits(edits, error))
             return Fail(code, "serial number " + serial + ": " + error);
-        if (ResultCode code = WriteImageFile(JoinPath(folder, serial + ".bin"), UploadBytes(), error))
-            return Fail(code, error);
+        const std::string path = JoinPath(folder, serial + ".bin");
+        if (!batch.Add(path, UploadBytes()))
+            return Fail(IDS_SAVE_FILE_DATA_FAIL, "cannot write " + path);
     }
+    if (!batch.Commit())
+        return Fail(IDS_SAVE_FILE_DATA_FAIL, "cannot write the images into " + folder);
     return 0;
 }

@@ -25,6 +25,11 @@ constexpr size_t kLunStringCount = 8;
 } // namespace
 
 ImageReport ReadImageReport(const std::vector<uint8_t>& image) {
+    g_pDevTypeInfo->SetUploadImage(image);
+    return ReadUploadReport();
+}
+
+ImageReport ReadUploadReport() {
     ImageReport report;
     report.strKind = MemoryKindKey(g_ProjectType);
     report.strBus = BusKey(g_BusType);
@@ -33,10 +38,8 @@ ImageReport ReadImageReport(const std::vector<uint8_t>& image) {
         report.strIcIni = g_pIcTypeIni->m_strIniName;
         report.strIcName = g_pIcTypeIni->m_strIcName;
     }
-    report.nSize = image.size();
-
     CDevTypeInfo& dev = *g_pDevTypeInfo;
-    dev.SetUploadImage(image);
+    report.nSize = dev.GetDataUpSize();
     report.bCheckPassed = dev.CheckUploadImage();
     ImageFields fields = dev.UploadFields();
     report.wVid = fields.GetVID();

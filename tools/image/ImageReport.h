@@ -63,6 +63,8 @@ struct ImageReport {
 
 // Loads the image into the device-type object's upload buffer and reads it back field by field.
 ImageReport ReadImageReport(const std::vector<uint8_t>& image);
+// Reads the image that is in the upload buffer already.
+ImageReport ReadUploadReport();
 
 nlohmann::ordered_json ReportToJson(const ImageReport& report);
 std::string ReportToText(const ImageReport& report);
