@@ -10,6 +10,7 @@
 #include "model/IcTypeIni.h"
 #include "model/SilentFiles.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StateFolder.h"
 #include "platform/Text.h"
@@ -80,18 +81,6 @@ bool AnyDialog() {
     return false;
 }
 
-void ReportHistoryFailure(const std::string& error) {
-    std::string note =
-        "The operation history could not be written (" + error + "); the operation's result stands.";
-    {
-        std::lock_guard lock(g_noteLock);
-        g_strLastNote = note;
-    }
-    std::fprintf(stderr, "quillix: %s\n", note.c_str());
-    if (AnyDialog())
-        BroadcastResult(UM_HISTORY_NOTE, 0, 0);
-}
-
 std::optional<uint32_t> KnownField(uint16_t value) {
     if (value == kNoField)
         return std::nullopt;
@@ -152,14 +141,21 @@ void AddReaderIdentity(OperationRecord& record, CDevTypeInfo& dev, std::span<con
         record.pid = KnownField(fields.GetPID());
         record.fwVersion = KnownField(fields.GetFWVER());
     }
+    if (record.socket && *record.socket >= 1 && *record.socket <= CDevTypeInfo::kSocketCount)
+        record.location = HistoryLocation(dev.m_dwSocketReader[*record.socket - 1]);
+    else
+        record.location = HistoryLocation(dev.m_ReaderInsts);
+}
+
+std::string HistoryLocation(uint32_t reader) {
+    return platform::StrPrintf("%08X", reader);
+}
+
+std::string HistoryLocation(const std::vector<uint32_t>& readers) {
     std::string location;
-    if (record.socket && *record.socket >= 1 && *record.socket <= CDevTypeInfo::kSocketCount) {
-        location = platform::StrPrintf("%08X", dev.m_dwSocketReader[*record.socket - 1]);
-    } else {
-        for (uint32_t instance : dev.m_ReaderInsts)
-            location += (location.empty() ? "" : " ") + platform::StrPrintf("%08X", instance);
-    }
-    record.location = location;
+    for (uint32_t reader : readers)
+        location += (location.empty() ? "" : " ") + HistoryLocation(reader);
+    return location;
 }
 
 void FinishRecord(OperationRecord& record, uint32_t startTick, uint32_t result) {
@@ -170,7 +166,8 @@ void FinishRecord(OperationRecord& record, uint32_t startTick, uint32_t result) 
         return;
     std::string error;
     if (!Recorder().Append(record, error))
-        ReportHistoryFailure(error);
+        ReportHistoryNote("The operation history could not be written (" + error +
+                          "); the operation's result stands.");
 }
 
 void DescribeSilentRun(CDevTypeInfo& dev, char option, const std::string& argument, OperationRecord& record) {
@@ -191,6 +188,23 @@ void DescribeSilentRun(CDevTypeInfo& dev, char option, const std::string& argume
             record.dumpSha256 = Sha256Hex(image);
     }
     AddReaderIdentity(record, dev, image);
+}
+
+std::unique_ptr<HistoryStore> OpenHistoryForLookup(std::string& error) {
+    const std::string path = ReadHistorySettings().strPath;
+    if (!HistoryAvailable() || !platform::IsRegularFile(path))
+        return nullptr;
+    return HistoryStore::Open(path, error, true);
+}
+
+void ReportHistoryNote(const std::string& note) {
+    {
+        std::lock_guard lock(g_noteLock);
+        g_strLastNote = note;
+    }
+    std::fprintf(stderr, "quillix: %s\n", note.c_str());
+    if (AnyDialog())
+        BroadcastResult(UM_HISTORY_NOTE, 0, 0);
 }
 
 std::string LastHistoryNote() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QAction;
+class QLabel;
 
 // Base of the dialogs that post requests to the worker and receive its result messages. PostMessage may
 // be called from any thread; the message reaches OnResult on the GUI thread, in posting order. OK,
@@ -17,6 +18,9 @@ class CResultDialog : public QDialog, public IResultDialog {
     Q_OBJECT
 
 public:
+    // The line below the template's controls that shows the history note.
+    static constexpr int IDC_HISTORY_NOTE = 1990;
+
     explicit CResultDialog(QWidget* parent = nullptr);
 
     void PostMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
@@ -52,8 +56,14 @@ protected:
 private:
     void RequestClose();
     void End();
+    // UM_HISTORY_NOTE: the note's line appears below the controls (the dialog grows by it once) and
+    // shows the latest note.
+    void ShowHistoryNote();
 
     DialogBaseUnits m_units;
+    int m_nWidthDlu = 0;
+    int m_nHeightDlu = 0;
+    QLabel* m_pHistoryNote = nullptr;
     bool m_bEnded = false;
 };
 

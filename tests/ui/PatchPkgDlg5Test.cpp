@@ -2,12 +2,15 @@
 #include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
+#include "core/OperationHistory.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
 #include "tests/ui/UpdateDlgFixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <array>
 
 using uitest::PumpUntil;
@@ -200,6 +203,83 @@ TEST_F(PatchPkgDlg5Test, UpdatesAllThreeSocketsWithTheirSerialNumbers) {
     EXPECT_EQ(SerialOnReader(0), "SN1");
     EXPECT_EQ(SerialOnReader(1), "LINE3CF");
     EXPECT_EQ(SerialOnReader(2), "SN3");
+}
+
+// Before the station starts, the serial numbers of the sockets are looked up in the history.
+enum class EarlierReader { Another, TheSame, None };
+
+struct StationReuseCase {
+    const char* name;
+    EarlierReader earlier; // which reader got SN2 (the CF socket's serial number) before
+    bool bQuestionOn;
+    bool bAsked;
+    MsgAnswer answer;
+};
+
+class StationSerialReuse : public PatchPkgDlg5Test, public testing::WithParamInterface<StationReuseCase> {};
+
+TEST_P(StationSerialReuse, AsksForASerialWrittenToAnotherReader) {
+    const StationReuseCase& c = GetParam();
+    Start();
+    const auto* dlg = static_cast<Dlg*>(m_dlg.get());
+    const auto cf = std::find_if(dlg->m_Readers.begin(), dlg->m_Readers.end(),
+                                 [](const StationReader& reader) { return reader.nSocket == 1; });
+    ASSERT_NE(cf, dlg->m_Readers.end());
+    if (c.earlier != EarlierReader::None)
+        uitest::RecordEarlierWrite(
+            "SN2", c.earlier == EarlierReader::Another ? "0BADF00D" : HistoryLocation(cf->dwInstance),
+            "2026-12-02T09:30:15.250Z");
+    if (!c.bQuestionOn)
+        g_pConfigIni->SetEntry("Quillix Config", "Serial Reuse Question", "0");
+    if (c.bAsked)
+        m_boxes.answers.push_back(c.answer);
+    Sim().MustSim("journal on");
+
+    Click(Dlg::IDC_START);
+    if (c.bAsked) {
+        ASSERT_EQ(m_boxes.shown.size(), 1u);
+        uitest::ExpectSerialReuseQuestion(m_boxes.shown[0],
+                                          "SN2 (CF Card), first written 2026-12-02 09:30:15 UTC");
+    } else {
+        EXPECT_TRUE(m_boxes.shown.empty());
+    }
+    if (c.bAsked && c.answer == MsgAnswer::No) {
+        // The station stays ready and no reader is written.
+        uitest::PumpPending();
+        EXPECT_EQ(Message(), kReadyMessage);
+        EXPECT_TRUE(Enabled(Dlg::IDC_START));
+        EXPECT_TRUE(Enabled(Dlg::IDC_SERIAL + 3));
+        EXPECT_EQ(Sim().JournalOf("QDWriteFlash2"), std::vector<std::string>());
+        Screenshot("station-serial-reuse-declined");
+        return;
+    }
+    WaitForMessage("Firmware Update Finished");
+    EXPECT_EQ(SerialOnReader(1), "SN2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Station, StationSerialReuse,
+    testing::Values(
+        StationReuseCase{"AnotherReaderDeclined", EarlierReader::Another, true, true, MsgAnswer::No},
+        StationReuseCase{"AnotherReaderConfirmed", EarlierReader::Another, true, true, MsgAnswer::Yes},
+        StationReuseCase{"SameReaderAgain", EarlierReader::TheSame, true, false, MsgAnswer::No},
+        StationReuseCase{"NewSerials", EarlierReader::None, true, false, MsgAnswer::No},
+        StationReuseCase{"QuestionTurnedOff", EarlierReader::Another, false, false, MsgAnswer::No}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PatchPkgDlg5Test, HistoryThatCannotBeWrittenIsNotedBelowTheMessage) {
+    Start();
+    Sim().Write("plain", "x");
+    g_pConfigIni->SetEntry("Quillix Config", "History File", "plain/history.db");
+    Click(Dlg::IDC_START);
+    WaitForMessage("Firmware Update Finished");
+    auto* note = Control<QLabel>(Dlg::IDC_HISTORY_NOTE);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text().toStdString(), LastHistoryNote());
+    EXPECT_EQ(Statuses(), (std::array<std::string, 3>{"Firmware Update Finished", "Firmware Update Finished",
+                                                      "Firmware Update Finished"}));
+    EXPECT_EQ(m_dlg->findChildren<QLabel*>(ControlName(Dlg::IDC_HISTORY_NOTE)).size(), 1u);
+    Screenshot("station-history-note");
 }
 
 TEST_F(PatchPkgDlg5Test, StartedStationSaysItIsUpdating) {

@@ -4,6 +4,7 @@
 #include "core/Broadcast.h"
 #include "core/ForceCheck.h"
 #include "core/MessageIds.h"
+#include "core/OperationHistory.h"
 #include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
@@ -588,6 +589,92 @@ TEST_F(MainDlgTest, FileFailingTheChipCheckIsDownloadedOnlyAfterAnExplicitYes) {
     EXPECT_EQ(m_boxes.shown[2].buttons, MsgButtons::YesNo);
     EXPECT_EQ(m_boxes.shown[3].text, LoadMessage(IDS_DOWNLOAD_EEPROM_SUCCEED));
     EXPECT_NE(memory(), before);
+}
+
+// A serial number typed into the file panel is looked up in the history before Download writes it.
+struct SerialReuseCase {
+    const char* name;
+    const char* typed; // nullptr: the file's own serial number stays
+    bool bQuestionOn;
+    bool bAsked;
+    MsgAnswer answer; // to the question, when asked
+    bool bWritten;
+};
+
+class MainDlgSerialReuse : public MainDlgTest, public testing::WithParamInterface<SerialReuseCase> {};
+
+TEST_P(MainDlgSerialReuse, AsksOnlyForAChangedSerialWrittenBefore) {
+    const SerialReuseCase& c = GetParam();
+    Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"),
+          c.bQuestionOn ? "" : "Serial Reuse Question=0\n");
+    WaitUntilReady();
+    m_files.paths.push_back(SaveUploadImage("image.bin"));
+    Click(Dlg::IDC_BROWSE);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(Dlg::IDC_FILE_VID); }));
+    // Another unit got both the file's serial number and USED1 before.
+    const std::string fileSerial = Text(Dlg::IDC_FILE_SERIAL);
+    for (const std::string& serial : {fileSerial, std::string("USED1")})
+        uitest::RecordEarlierWrite(serial, "0BADF00D", "2026-12-01T08:00:00.000Z");
+    if (c.typed)
+        Type(Dlg::IDC_FILE_SERIAL, c.typed);
+    m_sim->MustSim("journal on");
+    if (c.bAsked)
+        m_boxes.answers.push_back(c.answer);
+
+    Click(Dlg::IDC_DOWNLOAD);
+    if (c.bAsked) {
+        ASSERT_GE(m_boxes.shown.size(), 1u);
+        uitest::ExpectSerialReuseQuestion(m_boxes.shown[0], "USED1, first written 2026-12-01 08:00:00 UTC");
+    }
+    const size_t questions = c.bAsked ? 1 : 0;
+    if (c.bWritten) {
+        WaitForBoxes(questions + 1);
+        EXPECT_EQ(m_boxes.shown.back().text, LoadMessage(IDS_DOWNLOAD_EEPROM_SUCCEED));
+        EXPECT_FALSE(m_sim->JournalOf("QDWriteEeprom").empty());
+    } else {
+        uitest::PumpPending();
+        EXPECT_EQ(m_boxes.shown.size(), questions);
+        EXPECT_EQ(Text(Dlg::IDC_DOWNLOAD), "Download");
+        EXPECT_TRUE(Enabled(Dlg::IDC_DOWNLOAD));
+        EXPECT_EQ(m_sim->JournalOf("QDWriteEeprom"), std::vector<std::string>());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainDialog, MainDlgSerialReuse,
+    testing::Values(SerialReuseCase{"ChangedToOneWrittenBefore", "USED1", true, true, MsgAnswer::No, false},
+                    SerialReuseCase{"WrittenAgainOnYes", "USED1", true, true, MsgAnswer::Yes, true},
+                    SerialReuseCase{"FilesOwnSerialNotAsked", nullptr, true, false, MsgAnswer::No, true},
+                    SerialReuseCase{"NewSerialNotAsked", "FRESH1", true, false, MsgAnswer::No, true},
+                    SerialReuseCase{"QuestionTurnedOff", "USED1", false, false, MsgAnswer::No, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainDlgTest, HistoryThatCannotBeWrittenIsNotedOnceBelowTheControls) {
+    // A file where the history's folder should be.
+    Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"), "History File=plain/history.db\n");
+    Folder().Write("plain", "x");
+    WaitUntilReady();
+    auto note = [&] { return m_dlg->findChildren<QLabel*>(ControlName(Dlg::IDC_HISTORY_NOTE)); };
+    EXPECT_TRUE(note().empty());
+    const int height = m_dlg->height();
+
+    ReadAndWait(1);
+    ASSERT_TRUE(PumpUntil([&] { return !note().empty(); }));
+    // The read's own result stands; the note says why nothing was recorded.
+    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_READ_EEPROM_SUCCEED));
+    EXPECT_EQ(note()[0]->text().toStdString(), LastHistoryNote());
+    EXPECT_EQ(LastHistoryNote().rfind("The operation history could not be written (", 0), 0u)
+        << LastHistoryNote();
+    const int grown = m_dlg->height();
+    EXPECT_GT(grown, height);
+    uitest::SaveScreenshot(m_dlg.get(), "main-dialog-history-note");
+
+    // The next failing record leaves one note line and the dialog's size as they are.
+    ReadAndWait(2);
+    uitest::PumpPending();
+    EXPECT_EQ(note().size(), 1u);
+    EXPECT_EQ(m_dlg->height(), grown);
+    EXPECT_EQ(m_boxes.shown.size(), 2u);
 }
 
 TEST_F(MainDlgTest, BrowsingAnotherFileForgetsTheChangeSeenOnThePreviousOne) {

@@ -1,6 +1,8 @@
 #include "tests/ui/UiTestSupport.h"
 
+#include "core/OperationHistory.h"
 #include "device/DevTypeInfo.h"
+#include "history/HistoryStore.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
 #include "platform/Clock.h"
@@ -12,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +54,24 @@ void SaveScreenshot(QWidget* widget, const std::string& name) {
     ExpectLayoutFits(widget, name);
     QDir().mkpath(QStringLiteral(QUILLIX_SCREENSHOT_DIR));
     widget->grab().save(QStringLiteral(QUILLIX_SCREENSHOT_DIR "/%1.png").arg(QString::fromStdString(name)));
+}
+
+void RecordEarlierWrite(const std::string& serial, const std::string& location, const std::string& time) {
+    std::string error;
+    std::unique_ptr<HistoryStore> store = HistoryStore::Open(ReadHistorySettings().strPath, error);
+    ASSERT_TRUE(store) << error;
+    OperationRecord record = StartRecord("main", "download");
+    record.time = time;
+    record.location = location;
+    record.serial = serial;
+    ASSERT_TRUE(store->Append(record, error)) << error;
+}
+
+void ExpectSerialReuseQuestion(const MessageBoxRequest& box, const std::string& line) {
+    EXPECT_EQ(box.text,
+              "This serial number was already written to another reader:\n    " + line + "\nWrite it again?");
+    EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(box.icon, MsgIcon::Warning);
 }
 
 MsgAnswer RecordingMessageBoxes::Show(QWidget*, const MessageBoxRequest& request) {

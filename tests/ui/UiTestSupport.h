@@ -36,6 +36,14 @@ void UnloadProject();
 // fits its control (tests/ui/LayoutCheck.h).
 void SaveScreenshot(QWidget* widget, const std::string& name);
 
+// Adds to the history of the settings a successful download of `serial` to the reader at `location`, at
+// `time` (OperationRecord::time), as an earlier run would have left it.
+void RecordEarlierWrite(const std::string& serial, const std::string& location, const std::string& time);
+
+// Checks that `box` is the question about one serial number already written to another reader, whose
+// line (serial number, target, first use) is `line`.
+void ExpectSerialReuseQuestion(const MessageBoxRequest& box, const std::string& line);
+
 // Records every message box and answers from a queue (the default button once the queue is empty).
 class RecordingMessageBoxes : public IMessageBoxes {
 public:

@@ -5,6 +5,7 @@
 #include "core/Broadcast.h"
 #include "core/ForceCheck.h"
 #include "core/MessageIds.h"
+#include "core/OperationHistory.h"
 #include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
@@ -17,6 +18,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 #include "ui/QtText.h"
+#include "ui/SerialReuseQuestion.h"
 #include "ui/WindowTitles.h"
 
 #include <QApplication>
@@ -354,6 +356,7 @@ void CQuillixDlg::ClearFileFields() {
     m_bFileValid = 0;
     m_bFileFailsCheck = 0;
     m_File = VendorTexts();
+    m_strFileSerial.clear();
     m_pDownload->setDefault(true);
     m_pDownload->setFocus();
 }
@@ -500,6 +503,13 @@ void CQuillixDlg::OnDownload() {
         SetButtons(0, 0);
         return;
     }
+    // A serial number typed into the file panel may be one that another unit already got.
+    const std::string location = g_pDevTypeInfo ? HistoryLocation(g_pDevTypeInfo->m_ReaderInsts) : "";
+    if (!ConfirmSerialReuse(this, DownloadSerials(m_strFileSerial, m_File.strSerial, location),
+                            ResultCaption(g_ProjectType))) {
+        SetButtons(0, 0);
+        return;
+    }
     StartRequest(UM_REQ_DOWNLOAD, 0);
 }
 
@@ -521,6 +531,7 @@ void CQuillixDlg::OnFileLoaded(uintptr_t valid, intptr_t downloadAfter) {
         m_File.strManufacturer = fields.GetManufacturer();
         m_File.strProduct = fields.GetProduct();
         m_File.strSerial = fields.GetSerialNumber();
+        m_strFileSerial = m_File.strSerial;
         m_File.strVersion = VersionText(fields.GetFWVER());
     } else {
         ClearFileFields();

@@ -131,6 +131,8 @@ private:
     std::string m_strPrevPath;
     VendorTexts m_Dev;
     VendorTexts m_File;
+    // The serial number of the loaded file, before any edit of the file panel.
+    std::string m_strFileSerial;
     uint32_t m_bDevBusy = 0;
     uint32_t m_bDownBusy = 0;
     uint32_t m_bFileValid = 0;

@@ -13,6 +13,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 #include "ui/QtText.h"
+#include "ui/SerialReuseQuestion.h"
 #include "ui/update/StationFinder.h"
 #include "ui/update/ToneColour.h"
 
@@ -34,17 +35,16 @@ constexpr const char* kAllFinished =
     "Firmware Update Finished, please disconnect device and change next one to start.";
 constexpr const char* kStopped = "Firmware Update Fail!";
 
-// Rows of the three sockets: caption and its place, and the y of the path edit, the "S/N:" label, the
-// serial-number edit and the status.
+// Rows of the three sockets: the place of the socket's name, and the y of the path edit, the "S/N:"
+// label, the serial-number edit and the status.
 struct SocketRow {
-    const char* caption;
     int captionX, captionY;
     int pathY, snLabelY, snY, statusY;
 };
 constexpr SocketRow kRows[kStationSockets] = {
-    {"SD Card #1", 23, 62, 60, 63, 62, 64},
-    {"CF Card", 24, 90, 88, 91, 90, 92},
-    {"SD Card #2", 23, 120, 119, 122, 121, 122},
+    {23, 62, 60, 63, 62, 64},
+    {24, 90, 88, 91, 90, 92},
+    {23, 120, 119, 122, 121, 122},
 };
 
 } // namespace
@@ -82,7 +82,7 @@ void CPatchPkgDlg5::CreateControls() {
     for (size_t socket = 0; socket < kStationSockets; ++socket) {
         const SocketRow& row = kRows[socket];
         const int step = static_cast<int>(socket) * 3;
-        label(row.caption, {row.captionX, row.captionY, 42, 8});
+        label(kStationSocketNames[socket], {row.captionX, row.captionY, 42, 8});
         SocketControls& controls = m_Sockets[socket];
         controls.pPath = new QLineEdit(this);
         controls.pPath->setObjectName(ControlName(IDC_FW_PATH + step));
@@ -161,8 +161,10 @@ void CPatchPkgDlg5::OnDestroy() {
 }
 
 void CPatchPkgDlg5::reject() {
-    // The device tree goes away with the reader library when the worker ends.
+    // The device tree goes away with the reader library when the worker ends: neither the watcher nor
+    // a detection still queued may reach it from here on.
     m_Watcher.Stop();
+    m_bClosing = true;
     CResultDialog::reject();
 }
 
@@ -202,6 +204,8 @@ void CPatchPkgDlg5::EnableStation() {
 void CPatchPkgDlg5::OnResult(uint32_t id, uintptr_t wParam, intptr_t) {
     switch (id) {
     case UM_LIB_READY:
+        if (m_bClosing)
+            break;
         m_bLibReady = true;
         ShowValues();
         m_bBusy = 0;
@@ -211,7 +215,7 @@ void CPatchPkgDlg5::OnResult(uint32_t id, uintptr_t wParam, intptr_t) {
         PostMessage(UM_DETECT, 0, 0);
         break;
     case UM_DETECT:
-        if (!m_bBusy && m_bLibReady)
+        if (!m_bBusy && m_bLibReady && !m_bClosing)
             Detect(wParam != 0);
         break;
     case UM_WORKER_ENDED:
@@ -341,15 +345,18 @@ void CPatchPkgDlg5::OnStart() {
     TraceScope scope("CPatchPkgDlg5::OnStart", kTraceApp);
     if (!g_pDevTypeInfo || !g_pVrkThread)
         return;
+    // Each socket gets the reader detected in it.
+    std::array<uint32_t, kStationSockets> readers{};
+    for (const StationReader& reader : m_Readers)
+        readers[reader.nSocket] = reader.dwInstance;
+    if (!ConfirmSerialReuse(this, StationSerials(m_strSerial, readers), ResultCaption(g_ProjectType)))
+        return;
     CDevTypeInfo& dev = *g_pDevTypeInfo;
     for (size_t socket = 0; socket < kStationSockets; ++socket) {
         dev.m_strSocketFile[socket] = m_strFwPath[socket];
         dev.m_strSocketText[socket] = m_strSerial[socket];
-        dev.m_dwSocketReader[socket] = 0;
+        dev.m_dwSocketReader[socket] = readers[socket];
     }
-    // Each socket gets the reader detected in it.
-    for (const StationReader& reader : m_Readers)
-        dev.m_dwSocketReader[reader.nSocket] = reader.dwInstance;
     m_nCurrentSocket.reset();
     m_strStatus[1] = "Ready";
     m_strStatus[2] = "Ready";

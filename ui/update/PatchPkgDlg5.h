@@ -84,6 +84,8 @@ private:
     CDeviceChangeWatcher m_Watcher;
     // Readers can be opened only once the worker has bound the reader library.
     bool m_bLibReady = false;
+    // Closing: the worker is ending and unloads the library.
+    bool m_bClosing = false;
     std::optional<size_t> m_nCurrentSocket;
     std::array<SocketControls, kStationSockets> m_Sockets{};
     QPushButton* m_pLoad = nullptr;

@@ -13,6 +13,8 @@ inline constexpr size_t kStationSockets = 3;
 
 // The configuration section of each socket, in socket order.
 inline constexpr const char* kStationSections[kStationSockets] = {"SD1", "CF", "SD2"};
+// The name the station shows for each socket, in socket order.
+inline constexpr const char* kStationSocketNames[kStationSockets] = {"SD Card #1", "CF Card", "SD Card #2"};
 
 // A reader attached to a port of a high-speed hub, in the order the readers were found.
 struct PortReader {
