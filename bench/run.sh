@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build-bench/) and prints one table of the tool's own cost:
 # start-up, flows against the fake clock's waits, FLASH write throughput, the text dump next to a
-# common hex dump tool, and the property load. Needs Google Benchmark (Debian libbenchmark-dev).
+# common hex dump tool, the property load, and the history's record and serial-number lookup. Needs Google Benchmark (Debian libbenchmark-dev).
 # QUILLIX_BENCH_RUNS sets how many start-ups are timed (default 20).
 set -euo pipefail
 
@@ -13,7 +13,7 @@ runs=${QUILLIX_BENCH_RUNS:-20}
 # warning here so the optimised build goes through.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLIX_BENCH=ON -DQUILLIX_GUI=OFF >/dev/null
 cmake --build "$build" -j2 --target quillix flash_write_bench flow_sleep_bench text_dump_bench \
-    editor_property_load_bench >/dev/null
+    editor_property_load_bench history_bench >/dev/null
 
 work=$(mktemp -d /tmp/quillix-bench-run-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -117,6 +117,24 @@ fi
 run_bench "$work/properties.csv" "$build/bench/editor_property_load_bench"
 properties=$(csv_column "$work/properties.csv" BM_LoadPropertySections real_time | awk '{ print $2 }')
 row "Property load, 256 sections x 256 options" "$(printf '%.2f ms' "$properties")" ""
+
+# 6. The history: one record appended, and a serial number looked up, in a history of a million records.
+run_bench "$work/history.csv" "$build/bench/history_bench" "$work"
+history_ms() { csv_column "$work/history.csv" "$1" real_time | awk '{ printf "%.3f ms", $2 }'; }
+while read -r label ms; do
+    row "History: SHA-256 of a $label image, as a record names it" "$(printf '%.3f ms' "$ms")" \
+        "part of recording an operation that writes or reads an image"
+done < <(csv_column "$work/history.csv" BM_ImageSha256/ real_time)
+row "History: one record appended, database kept open (dialogs, station)" "$(history_ms BM_AppendOpen/)" \
+    "1 000 000 records in the database; target 5 ms"
+row "History: one record of a command-line run (open, append, close)" "$(history_ms BM_AppendOpenAndClose/)" \
+    "closing writes the log back into the database file; target 5 ms"
+row "History: serial number lookup, 1 000 000 records, database open" \
+    "$(history_ms BM_LookupOpen/1/) found, $(history_ms BM_LookupOpen/0/) not found" \
+    "index (serial, result); target 10 ms"
+row "History: the same lookup from a closed database (the dialogs' question)" \
+    "$(history_ms BM_LookupFromClosed/1/) found, $(history_ms BM_LookupFromClosed/0/) not found" \
+    "opened read-only, looked up, closed; target 10 ms"
 
 echo "| Measurement | Result | Notes |"
 echo "|---|---|---|"
