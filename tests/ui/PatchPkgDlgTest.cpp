@@ -2,12 +2,14 @@
 #include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
+#include "core/OperationHistory.h"
 #include "model/ConfigIni.h"
 #include "tests/ui/UpdateDlgFixture.h"
 #include "ui/update/PatchPkgDlg3.h"
 #include "ui/update/PatchPkgDlg6.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
 #include <QWidget>
@@ -77,6 +79,21 @@ TEST_F(PatchPkgDlgTest, UpdatesTheReaderAndShowsItsNewFirmware) {
     EXPECT_EQ(Control<QProgressBar>(Dlg::IDC_PROGRESS)->value(), 0);
     EXPECT_TRUE(Enabled(Dlg::IDC_UPDATE));
     Screenshot("update-one-reader-updated");
+}
+
+TEST_F(PatchPkgDlgTest, HistoryThatCannotBeWrittenIsNotedBelowTheProgressBar) {
+    // A file where the history's folder should be: the reader check at the start cannot be recorded.
+    Prepare("flash-usb", 1, "History File=plain/history.db\n");
+    Sim().Write("plain", "x");
+    Show<CPatchPkgDlg>(&g_pPatchPkgDlg);
+    WaitChecked(std::string("Current Firmware : ") + kReaderFirmware);
+    ASSERT_TRUE(
+        PumpUntil([&] { return FindControl<QLabel>(m_dlg.get(), Dlg::IDC_HISTORY_NOTE) != nullptr; }));
+    EXPECT_EQ(Text(Dlg::IDC_HISTORY_NOTE), LastHistoryNote());
+    EXPECT_EQ(Text(Dlg::IDC_READER_INFO),
+              LoadMessage(IDS_CHECK_DEVICE_INFO_SUCCEED) + "\n\nCurrent Firmware : " + kReaderFirmware);
+    EXPECT_TRUE(m_boxes.shown.empty());
+    Screenshot("update-one-reader-history-note");
 }
 
 // The colour of a label's text.
