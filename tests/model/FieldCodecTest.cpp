@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // Any address mode but 115 and 255 is absolute.
                     ReadCase{{0, 6, 0xFF, 12}, 0x9A, 1},
                     // Multi-byte fields that end exactly at the image end.
-                    ReadCase{{100, 6, 0xFF, 21}, 0x9ABC, 2}, ReadCase{{100, 4, 0xFF, 34}, 0xBC9A7856, 4}));
+                    ReadCase{{100, 6, 0xFF, 21}, 0x9ABC, 2}, ReadCase{{100, 4, 0xFF, 34}, 0xBC9A7856, 4}),
+    // Named by the data mode and the row: the default name prints the case's bytes, padding included,
+    // which differ between the listing and the run.
+    [](const testing::TestParamInfo<ReadCase>& info) {
+        return "Mode" + std::to_string(info.param.field.byDataMode) + "Row" + std::to_string(info.index);
+    });
 
 class FieldReadFails : public testing::TestWithParam<FieldLayout> {};
 

@@ -11,8 +11,10 @@ std::optional<std::vector<std::string>> ConsecutiveSerials(const std::string& fi
     while (begin > 0 && first[begin - 1] >= '0' && first[begin - 1] <= '9')
         --begin;
     const size_t width = end + 1 - begin;
-    // Up to 19 digits fit into 64 bits with room for the count.
-    if (width > 18 || count > 1'000'000'000'000ull)
+    // Up to 19 digits fit into 64 bits with room for the count (held in 64 bits: a 32-bit size_t
+    // cannot exceed the limit at all).
+    const uint64_t wanted = count;
+    if (width > 18 || wanted > 1'000'000'000'000ull)
         return std::nullopt;
     uint64_t limit = 1;
     for (size_t i = 0; i < width; ++i)
