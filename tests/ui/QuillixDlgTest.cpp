@@ -649,6 +649,28 @@ INSTANTIATE_TEST_SUITE_P(
                     SerialReuseCase{"QuestionTurnedOff", "USED1", false, false, MsgAnswer::No, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MainDlgTest, HistoryThatCannotBeReadAsksNothingAndSaysSo) {
+    Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"), "History File=not-a-history.db\n");
+    Folder().Write("not-a-history.db", "plain text, not a database");
+    WaitUntilReady();
+    m_files.paths.push_back(SaveUploadImage("image.bin"));
+    Click(Dlg::IDC_BROWSE);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(Dlg::IDC_FILE_VID); }));
+    Type(Dlg::IDC_FILE_SERIAL, "USED1");
+
+    testing::internal::CaptureStderr();
+    Click(Dlg::IDC_DOWNLOAD);
+    WaitForBoxes(1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    // No question: the download ran, and the note says the serial number was not checked.
+    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_DOWNLOAD_EEPROM_SUCCEED));
+    EXPECT_NE(
+        errors.find("quillix: The operation history could not be read (file is not a database); the serial "
+                    "numbers were not checked.\n"),
+        std::string::npos)
+        << errors;
+}
+
 TEST_F(MainDlgTest, HistoryThatCannotBeWrittenIsNotedOnceBelowTheControls) {
     // A file where the history's folder should be.
     Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"), "History File=plain/history.db\n");
