@@ -82,6 +82,12 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Message().rfind(prefix, 0) == 0; })) << Message();
         uitest::PumpPending();
     }
+    // Waits until the update that Start began has ended: a detection after it may already have
+    // replaced the final message and statuses.
+    void WaitForUpdateEnd() {
+        ASSERT_TRUE(PumpUntil([&] { return static_cast<Dlg*>(m_dlg.get())->m_bBusy == 0; }));
+        uitest::PumpPending();
+    }
     void TypeSerial(int socket, const std::string& text) {
         auto* edit = Control<QLineEdit>(Dlg::IDC_SERIAL + 3 * socket);
         edit->setText(QString::fromStdString(text));
@@ -253,7 +259,8 @@ TEST_P(StationSerialReuse, AsksForASerialWrittenToAnotherReader) {
         Screenshot("station-serial-reuse-declined");
         return;
     }
-    WaitForMessage("Firmware Update Finished");
+    WaitForUpdateEnd();
+    EXPECT_FALSE(Sim().JournalOf("QDWriteFlash2").empty());
     EXPECT_EQ(SerialOnReader(1), "SN2");
 }
 
@@ -272,12 +279,13 @@ TEST_F(PatchPkgDlg5Test, HistoryThatCannotBeWrittenIsNotedBelowTheMessage) {
     Sim().Write("plain", "x");
     g_pConfigIni->SetEntry("Quillix Config", "History File", "plain/history.db");
     Click(Dlg::IDC_START);
-    WaitForMessage("Firmware Update Finished");
-    auto* note = Control<QLabel>(Dlg::IDC_HISTORY_NOTE);
-    ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->text().toStdString(), LastHistoryNote());
-    EXPECT_EQ(Statuses(), (std::array<std::string, 3>{"Firmware Update Finished", "Firmware Update Finished",
-                                                      "Firmware Update Finished"}));
+    WaitForUpdateEnd();
+    ASSERT_TRUE(
+        PumpUntil([&] { return FindControl<QLabel>(m_dlg.get(), Dlg::IDC_HISTORY_NOTE) != nullptr; }));
+    EXPECT_EQ(Text(Dlg::IDC_HISTORY_NOTE), LastHistoryNote());
+    // Every socket was updated all the same.
+    for (int reader = 0; reader < 3; ++reader)
+        EXPECT_EQ(SerialOnReader(reader), "SN" + std::to_string(reader + 1));
     EXPECT_EQ(m_dlg->findChildren<QLabel*>(ControlName(Dlg::IDC_HISTORY_NOTE)).size(), 1u);
     Screenshot("station-history-note");
 }
