@@ -28,6 +28,9 @@ trap print_screenshots EXIT
 
 quillix_build "$QUILLIX_BUILD_DIR"
 quillix_test default "$QUILLIX_BUILD_DIR" -j "$(nproc)"
+# The interruption sweep's table, from the log of that run.
+awk '/^Interruption sweep:/ { shown = 1 } shown && !/^(Interruption sweep:|\|)/ { exit } shown' \
+    "$QUILLIX_BUILD_DIR/Testing/Temporary/LastTest.log"
 
 if [ $all = 1 ]; then
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

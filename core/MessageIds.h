@@ -16,8 +16,8 @@ inline constexpr uint32_t UM_FILE_LOADED = 0x41a;     // image check result, lPa
 inline constexpr uint32_t UM_IMAGE_CHANGED = 0x41b;   // image check result, 0
 inline constexpr uint32_t UM_READERS_CHECKED = 0x41c; // 0, 0
 inline constexpr uint32_t UM_SOCKET_BEGIN = 0x43d;    // socket index 0-2, 0
-inline constexpr uint32_t UM_ALL_UPDATED = 0x43e;     // 0, 0
-inline constexpr uint32_t UM_UPDATE_STOPPED = 0x43f;  // 0, 0
+inline constexpr uint32_t UM_ALL_UPDATED = 0x43e;     // readers updated, readers counted (station: 0, 0)
+inline constexpr uint32_t UM_UPDATE_STOPPED = 0x43f;  // readers updated, readers counted (station: 0, 0)
 // The operation history could not be written; the text is LastHistoryNote(). 0, 0
 inline constexpr uint32_t UM_HISTORY_NOTE = 0x460;
 

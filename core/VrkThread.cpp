@@ -316,18 +316,19 @@ void CVrkThread::UpdateStation(CDevTypeInfo& dev) {
 void CVrkThread::UpdateReaders(CDevTypeInfo& dev) {
     TraceScope scope("CVrkThread::UpdateReaders", kTraceApp);
     const uint32_t count = dev.m_dwDevCount;
+    // Both end messages carry how many readers were updated and how many the scan counted.
     for (uint32_t n = 1; n <= count; ++n) {
         ReportProgress(0);
         if (!RecordedFirmwareStep(dev, 0, &CDevTypeInfo::DT_UpdateReader, n)) {
             TraceLine(scope, "Reader %u of %u failed\n", n, count);
             platform::Sleep(kReaderFailPauseMs);
-            BroadcastResult(UM_UPDATE_STOPPED, 0, 0);
+            BroadcastResult(UM_UPDATE_STOPPED, n - 1, count);
             return;
         }
         platform::Sleep(kStepPauseMs);
     }
     platform::Sleep(kAllUpdatedPauseMs);
-    BroadcastResult(UM_ALL_UPDATED, 0, 0);
+    BroadcastResult(UM_ALL_UPDATED, count, count);
 }
 
 uint32_t CVrkThread::OnLoadDownloadFile(CDevTypeInfo& dev, uintptr_t, intptr_t lParam) {

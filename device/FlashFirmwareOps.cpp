@@ -217,9 +217,17 @@ uint32_t CFlashInfo_USB::DT_UpdateSocket(uint32_t socket) {
     return result;
 }
 
-uint32_t CFlashInfo_USB::DT_UpdateReader(uint32_t) {
+uint32_t CFlashInfo_USB::DT_UpdateReader(uint32_t index) {
     TraceScope scope("CFlashInfo::DT_UpdateReader", kTraceDevice);
-    ReaderGuard reader(*this, [&] { return OpenFirstForFlash(); });
+    if (index == 0 || index > m_CheckedLocations.size()) {
+        // Only a reader the last check looked at is updated: no other reader is taken in its place.
+        TraceLine(scope, "Reader %u was not checked (%zu checked)\n", index, m_CheckedLocations.size());
+        ReportFailure(IDS_DETECT_DEVICE_FAIL);
+        return 0;
+    }
+    const ReaderLocation location = m_CheckedLocations[index - 1];
+    TraceLine(scope, "Reader %u at %X/%X\n", index, location.a, location.b);
+    ReaderGuard reader(*this, [&] { return OpenLocatedForFlash(location); });
     if (!reader)
         return 0;
     ReaderStatus status;
@@ -251,6 +259,7 @@ uint32_t CFlashInfo_USB::DT_UpdateReader(uint32_t) {
 
 uint32_t CFlashInfo_USB::DT_ScanReaders(uint32_t flag) {
     TraceScope scope("CFlashInfo::DT_ScanReaders", kTraceDevice);
+    m_CheckedLocations.clear();
     std::optional<uint8_t> count = CountUntil(*this, flag ? kScanShortAttempts : kScanAttempts, kCountDelayMs,
                                               [](uint8_t n) { return n != 0; });
     if (!count) {
@@ -294,6 +303,8 @@ uint32_t CFlashInfo_USB::DT_ScanReaders(uint32_t flag) {
 
 uint32_t CFlashInfo_USB::DT_CheckReaders() {
     TraceScope scope("CFlashInfo::DT_CheckReaders", kTraceDevice);
+    // A check that fails leaves no reader to update.
+    m_CheckedLocations.clear();
     const uint32_t expected = m_dwDevCount;
     if (expected == 0 ||
         !CountUntil(*this, kReaderCountAttempts, kCountDelayMs, [&](uint8_t n) { return n == expected; })) {
@@ -319,19 +330,19 @@ uint32_t CFlashInfo_USB::DT_CheckReaders() {
             ReadStatusOrZeros(status, statusEx);
             key = FirmwareKey(status, statusEx);
         }
+        const ReaderLocation location = OpenReaderLocation();
         uint32_t needsReset = 0;
         NeedsRomReset(needsReset);
         if (!needsReset) {
             if (FindFwFile(key)) {
                 ReportStatus(IDS_CHECK_DEVICE_INFO_SUCCEED);
             } else {
-                uint32_t locationA = 0xFF, locationB = 0xFF;
-                QDGetLocation(m_hDev, &locationA, &locationB);
-                TraceLine(scope, "No firmware for key %08X at %X/%X\n", key, locationA, locationB);
-                missing = locationA;
+                TraceLine(scope, "No firmware for key %08X at %X/%X\n", key, location.a, location.b);
+                missing = location.a;
                 break;
             }
         }
+        m_CheckedLocations.push_back(location);
     }
     BroadcastResult(UM_FW_VERSIONS, missing, 0);
     return 1;

@@ -3,6 +3,8 @@
 #include "device/MpFlowFlash.h"
 #include "model/SilentFiles.h"
 
+#include <vector>
+
 // The FLASH device types: the vendor area of the reader's firmware flash.
 
 class CFlashInfo_USB : public CMpFlow_Flash {
@@ -46,6 +48,10 @@ public:
 
 private:
     [[nodiscard]] uint32_t SilentRead(const std::string& path, DumpFormat format);
+
+    // Where each reader that DT_CheckReaders looked at is attached, in its order: DT_UpdateReader (n)
+    // updates the n-th of them, wherever it is counted after its resets.
+    std::vector<ReaderLocation> m_CheckedLocations;
 };
 
 class CFlashInfo_PCIE : public CDevTypeInfo {

@@ -55,7 +55,8 @@ public:
     // EEPROM from byte 0 through QDReadEeprom / QDWriteEeprom.
     [[nodiscard]] uint32_t MP_ReadEeprom(uint16_t length, uint8_t* buffer);
     [[nodiscard]] uint32_t MP_WriteEeprom(uint16_t length, const uint8_t* data);
-    // Writes one 511-byte block: the first min(length, 511) bytes of data, then zeros.
+    // Writes one 511-byte block: the first min(length, 511) bytes of data, then zeros; reads it back
+    // and compares.
     [[nodiscard]] uint32_t WriteEepromBlock(uint16_t length, const uint8_t* data);
     // Writes, reads back and compares.
     [[nodiscard]] uint32_t MP_UpdateEeprom(uint16_t length, const uint8_t* data);

@@ -35,7 +35,14 @@ uint32_t CMpFlow2::WriteEepromBlock(uint16_t length, const uint8_t* data) {
     std::array<uint8_t, kEepromBlockLength + 1> block{};
     if (data)
         std::copy_n(data, std::min(length, kEepromBlockLength), block.begin());
-    return MP_WriteEeprom(kEepromBlockLength, block.data());
+    if (!MP_WriteEeprom(kEepromBlockLength, block.data()))
+        return 0;
+    // Read back like every other write: an erase that did not take must not be reported, and the
+    // image written after it would leave the old bytes behind its end.
+    std::array<uint8_t, kEepromBlockLength + 1> readBack{};
+    if (!MP_ReadEeprom(kEepromBlockLength, readBack.data()))
+        return 0;
+    return std::equal(block.begin(), block.begin() + kEepromBlockLength, readBack.begin()) ? 1 : 0;
 }
 
 uint32_t CMpFlow2::MP_UpdateEeprom(uint16_t length, const uint8_t* data) {

@@ -121,7 +121,11 @@ uint32_t CMpFlow2::ReadEfuseByteReg(uint8_t index, uint8_t& value) {
 }
 
 uint32_t CMpFlow2::WriteEfuseByteReg(uint8_t index, uint8_t value) {
-    if (!WriteEfuseReg(kRegEfuseData, value) ||
+    // The program command burns whatever the data register holds: a value that did not arrive there
+    // would burn the bits of the byte before for good, so it is read back first.
+    uint8_t held = 0;
+    if (!WriteEfuseReg(kRegEfuseData, value) || QDReadMem(m_hDev, kRegEfuseData, 1, &held, 1) == 0 ||
+        held != value ||
         !WriteEfuseReg(kRegEfuseCommand, static_cast<uint8_t>(kEfuseProgramCommand + (index & 0x0F))))
         return 0;
     return WaitEfuseNotBusy();

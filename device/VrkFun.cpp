@@ -211,16 +211,25 @@ uint32_t CVrkFun::ResetCommandWithRetry(uint8_t code) {
     return result;
 }
 
-uint32_t CVrkFun::StationReopen(uint32_t locationA, uint32_t locationB) {
+uint32_t CVrkFun::OpenReaderAt(const ReaderLocation& location) {
+    // One pair for the whole search: a library that leaves it untouched repeats the previous reader's.
     uint32_t a = 0xFF, b = 0xFF;
     for (uint32_t index = 0;; ++index) {
-        if (!OpenReaderByIndex(index))
+        if (!OpenReaderByIndex(index)) {
+            CloseDevice();
             return 0;
+        }
         QDGetLocation(m_hDev, &a, &b);
-        if (a == locationA && b == locationB)
+        if (ReaderLocation{a, b} == location)
             return 1;
         CloseDevice();
     }
+}
+
+ReaderLocation CVrkFun::OpenReaderLocation() {
+    ReaderLocation location;
+    QDGetLocation(m_hDev, &location.a, &location.b);
+    return location;
 }
 
 uint32_t CVrkFun::ResetDevice(uint8_t code) {
@@ -231,10 +240,11 @@ uint32_t CVrkFun::ResetDevice(uint8_t code) {
         return 0;
     uint32_t quick = 0;
     QuickReconnectSupported(quick);
-    bool station = g_dwCustomizeUI == kStationUi;
-    uint32_t locationA = 0xFF, locationB = 0xFF;
-    if (station)
-        QDGetLocation(m_hDev, &locationA, &locationB);
+    // With several readers attached, the one that resets must be found again where it is attached.
+    bool byLocation = g_dwCustomizeUI == kStationUi || m_flashReader.how == FlashReader::kLocated;
+    ReaderLocation location;
+    if (byLocation)
+        location = OpenReaderLocation();
     if (ResetCommandWithRetry(code) == 0)
         return 0;
     uint32_t failures = 0;
@@ -242,7 +252,7 @@ uint32_t CVrkFun::ResetDevice(uint8_t code) {
         if (IsCancelRequested())
             break;
         platform::Sleep(quick && code == kResetRom ? kQuickReconnectDelayMs : kReconnectDelayMs);
-        if (station ? StationReopen(locationA, locationB) : OpenDevice() == 1)
+        if (byLocation ? OpenReaderAt(location) : OpenDevice() == 1)
             return 1;
         if (failures > 3) {
             RefreshDriver();
@@ -318,7 +328,7 @@ uint32_t CVrkFun::FinishFlashOpen(bool reportProgress, uint32_t openResult) {
 }
 
 uint32_t CVrkFun::OpenForFlash() {
-    m_flashReader = FlashReader{FlashReader::kFirst, 0};
+    m_flashReader = FlashReader{FlashReader::kFirst, 0, {}};
     uint32_t opened = OpenDevice();
     if (!opened) {
         ReportFailure(IDS_DETECT_DEVICE_FAIL);
@@ -329,10 +339,20 @@ uint32_t CVrkFun::OpenForFlash() {
 }
 
 uint32_t CVrkFun::OpenFirstForFlash() {
-    m_flashReader = FlashReader{FlashReader::kFirstDiskOnly, 0};
+    m_flashReader = FlashReader{FlashReader::kFirstDiskOnly, 0, {}};
     uint32_t opened = OpenReaderByIndex(0);
     if (!opened) {
         CloseDevice();
+        ReportFailure(IDS_DETECT_DEVICE_FAIL);
+        return 0;
+    }
+    return FinishFlashOpen(false, opened);
+}
+
+uint32_t CVrkFun::OpenLocatedForFlash(const ReaderLocation& location) {
+    m_flashReader = FlashReader{FlashReader::kLocated, 0, location};
+    uint32_t opened = OpenReaderAt(location);
+    if (!opened) {
         ReportFailure(IDS_DETECT_DEVICE_FAIL);
         return 0;
     }
@@ -356,7 +376,7 @@ uint32_t CVrkFun::OpenSocketReader(uint32_t socket) {
 }
 
 uint32_t CVrkFun::OpenSocketForFlash(uint32_t socket) {
-    m_flashReader = FlashReader{FlashReader::kSocket, socket};
+    m_flashReader = FlashReader{FlashReader::kSocket, socket, {}};
     uint32_t opened = OpenSocketReader(socket);
     if (!opened) {
         ReportFailure(IDS_DETECT_DEVICE_FAIL);
@@ -374,6 +394,8 @@ uint32_t CVrkFun::ReopenFlashReader() {
         return 0;
     case FlashReader::kSocket:
         return OpenSocketReader(m_flashReader.socket);
+    case FlashReader::kLocated:
+        return OpenReaderAt(m_flashReader.location);
     case FlashReader::kFirst:
         break;
     }

@@ -17,6 +17,14 @@ enum ResetCode : uint8_t {
     kResetToFlashCode1 = 0x22, // QDRst2FlashCode, mode 1
 };
 
+// Where a reader is attached, as QDGetLocation tells it; it stays the same when the reader resets and
+// comes back, while its index among the readers may change.
+struct ReaderLocation {
+    uint32_t a = 0xFF;
+    uint32_t b = 0xFF;
+    bool operator==(const ReaderLocation&) const = default;
+};
+
 // The device session: finds, opens, resets and reopens the one reader an operation works on.
 // Every operation returns 1 for success and 0 for failure unless stated.
 class CVrkFun : public CVrkLibExternalUse {
@@ -51,6 +59,8 @@ public:
     [[nodiscard]] uint32_t OpenForFlash();
     [[nodiscard]] uint32_t OpenFirstForFlash();
     [[nodiscard]] uint32_t OpenSocketForFlash(uint32_t socket);
+    // OpenFirstForFlash for the reader attached at `location`; a reset of it reconnects to that place.
+    [[nodiscard]] uint32_t OpenLocatedForFlash(const ReaderLocation& location);
     // Opens again the reader that the last of the three openings above chose, the way it chose it:
     // with several readers attached, "the first reader" may be another one.
     [[nodiscard]] uint32_t ReopenFlashReader();
@@ -58,6 +68,8 @@ public:
     [[nodiscard]] uint32_t ReopenFlashReaderAfter(uint32_t delayMs);
 
     void CloseDevice();
+    // The location of the open reader (both values 0xFF when the library leaves them untouched).
+    ReaderLocation OpenReaderLocation();
     // Forgets the readers and releases the library; the device-type object also frees its images.
     virtual void CloseSession();
 
@@ -85,8 +97,9 @@ public:
 private:
     // How the reader of the current flash work was chosen.
     struct FlashReader {
-        enum How { kFirst, kFirstDiskOnly, kSocket } how = kFirst;
+        enum How { kFirst, kFirstDiskOnly, kSocket, kLocated } how = kFirst;
         uint32_t socket = 0;
+        ReaderLocation location;
     };
 
     // Opens the reader whose value is the socket's; 0 (nothing open) when no reader has it.
@@ -95,7 +108,8 @@ private:
     // to m_ReaderInsts and returns how many were appended. Leaves no device open.
     uint32_t StoragePass(uint32_t (*open)(uint32_t*));
     [[nodiscard]] uint32_t OpenUsbFirst();
-    [[nodiscard]] uint32_t StationReopen(uint32_t locationA, uint32_t locationB);
+    // Opens the readers by index until one is at `location`; 0 (nothing open) when none is.
+    [[nodiscard]] uint32_t OpenReaderAt(const ReaderLocation& location);
     [[nodiscard]] uint32_t FinishFlashOpen(bool reportProgress, uint32_t openResult);
 
     FlashReader m_flashReader;

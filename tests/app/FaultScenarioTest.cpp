@@ -135,9 +135,9 @@ TEST_P(ReadBackFlip, FailsTheVerifyWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     MemoryKinds, ReadBackFlip,
     testing::Values(
-        // The EEPROM holds the image; only its read-back was wrong.
-        FlipCase{"Eeprom", "eeprom-usb", kEepromIni, "eeprom", Pattern(128, 2), "fault 0 flip QDReadEeprom",
-                 86, 41806, ""},
+        // The EEPROM holds the image; only its read-back was wrong (the first read checks the block).
+        FlipCase{"Eeprom", "eeprom-usb", kEepromIni, "eeprom", Pattern(128, 2),
+                 "fault 0 flip QDReadEeprom 1 1", 86, 41806, ""},
         // The fuses are burnt (they cannot be undone); every verify pass after the first read misreads.
         FlipCase{"Efuse", "efuse-usb", kEfuseIni, "efuse", Pattern(16, 3), "fault 0 flip QDReadEfuse 1000 1",
                  56, 41606, ""},

@@ -1,5 +1,6 @@
 // The worker's update loop and reader check sequence running the USB FLASH firmware operations on
 // simulated readers.
+#include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
 #include "core/UpdateDialogHooks.h"
@@ -10,6 +11,7 @@
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
 #include "platform/Text.h"
+#include "tests/support/FirmwareImage.h"
 #include "tests/support/ProcessGlobals.h"
 #include "tests/support/ReaderValues.h"
 #include "tests/support/RecordingDialog.h"
@@ -19,7 +21,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 using testsupport::SimReader;
 
@@ -53,13 +54,7 @@ std::vector<uint8_t> Image() {
     std::vector<uint8_t> image(0x2000);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i * 13 + 1);
-    uint8_t* block = image.data() + image.size() - 256;
-    std::fill(block, block + 256, 0x00);
-    block[0] = 0x55;
-    block[1] = 0xAA;
-    block[8] = 0x60;
-    const uint8_t strings[] = {5, 3, 'N', 'E', 'W', 4, 3, 'P', 'R', 4, 3, 'S', 'N'};
-    std::memcpy(block + 9, strings, sizeof(strings));
+    testsupport::PutSampleVendorBlock(image, false);
     return image;
 }
 
@@ -91,6 +86,19 @@ protected:
     }
     static bool StartsWith(const std::vector<uint8_t>& flash, const std::vector<uint8_t>& image) {
         return flash.size() >= image.size() && std::equal(image.begin(), image.end(), flash.begin());
+    }
+
+    // The multi-reader update dialog, with a firmware table whose only entry names fw.bin for the
+    // preset's firmware key (0x0120, 0x0001).
+    void StartUpdateDialog6() {
+        g_dwCustomizeUI = 6;
+        g_pPatchPkgDlg6 = &m_dialog;
+        g_pPatchPkgDlg6Hooks = &m_dialog;
+        std::string section = FirmwareTable::SectionName(FLASH, 0);
+        m_config.SetEntry(section, "Rom FwVersion", "0x01200001");
+        m_config.SetEntry(section, "FWFile", "fw.bin");
+        m_config.SetEntry(section, "FWInfo", "release");
+        m_sim->Write("fw.bin", Image());
     }
 
     void Run(const std::vector<std::pair<uint32_t, intptr_t>>& requests) {
@@ -140,15 +148,7 @@ TEST_F(FirmwareWorkerTest, StationStopsAtTheSecondSocket) {
 
 TEST_F(FirmwareWorkerTest, ReaderCheckSequenceThenUpdateOfTheCountedReader) {
     Start("flash-usb");
-    g_dwCustomizeUI = 6;
-    g_pPatchPkgDlg6 = &m_dialog;
-    g_pPatchPkgDlg6Hooks = &m_dialog;
-    // The reader's firmware key (0x0120, 0x0001) names its image in the table.
-    std::string section = FirmwareTable::SectionName(FLASH, 0);
-    m_config.SetEntry(section, "Rom FwVersion", "0x01200001");
-    m_config.SetEntry(section, "FWFile", "fw.bin");
-    m_config.SetEntry(section, "FWInfo", "release");
-    m_sim->Write("fw.bin", Image());
+    StartUpdateDialog6();
 
     Run({{UM_REQ_CHECK_READERS, 0}, {UM_REQ_UPDATE_ALL, 0}});
 
@@ -162,6 +162,36 @@ TEST_F(FirmwareWorkerTest, ReaderCheckSequenceThenUpdateOfTheCountedReader) {
     EXPECT_TRUE(m_dialog.Of(UM_UPDATE_STOPPED).empty());
     EXPECT_TRUE(m_dialog.Of(UM_FAIL).empty());
     EXPECT_TRUE(StartsWith(Flash(0), Image()));
+}
+
+TEST_F(FirmwareWorkerTest, EveryCountedReaderIsWrittenOnceAndAFaultyOneStopsTheLoop) {
+    Start("flash-usb");
+    m_sim->MustSim("add flash-usb");
+    m_sim->MustSim("add flash-usb");
+    StartUpdateDialog6();
+    // The third reader's flash cannot be erased.
+    m_sim->MustSim("fault 2 fail QDEraseFlash2 1000");
+    std::vector<uint8_t> third = Flash(2);
+    m_sim->MustSim("journal on");
+
+    Run({{UM_REQ_CHECK_READERS, 0}, {UM_REQ_UPDATE_ALL, 0}});
+
+    // Each reader's flash was erased once: the first two written, the third refused.
+    for (const char* reader : {"[0] ", "[1] ", "[2] "}) {
+        size_t erases = 0;
+        for (const std::string& line : m_sim->JournalOf("QDEraseFlash2"))
+            erases += line.rfind(reader, 0) == 0;
+        EXPECT_GE(erases, 1u) << reader;
+        if (std::string(reader) != "[2] ") {
+            EXPECT_EQ(erases, 1u) << reader << " written once";
+        }
+    }
+    EXPECT_TRUE(StartsWith(Flash(0), Image()));
+    EXPECT_TRUE(StartsWith(Flash(1), Image()));
+    EXPECT_EQ(m_dialog.Of(UM_SUCCEED), (std::vector<uintptr_t>{41754, 41754}));
+    EXPECT_EQ(m_dialog.Of(UM_FAIL), (std::vector<uintptr_t>{IDS_ERASE_FLASH_FAIL}));
+    EXPECT_EQ(m_dialog.Of(UM_UPDATE_STOPPED), (std::vector<uintptr_t>{2}));
+    EXPECT_TRUE(m_dialog.Of(UM_ALL_UPDATED).empty());
 }
 
 TEST_F(FirmwareWorkerTest, OtherDeviceTypesDoNotSupportTheFirmwareRequests) {

@@ -14,6 +14,7 @@
 #include "model/IcTypeIni.h"
 #include "model/IniFile.h"
 #include "platform/FakeClock.h"
+#include "tests/support/FirmwareImage.h"
 #include "tests/support/ProcessGlobals.h"
 #include "tests/support/ReaderValues.h"
 #include "tests/support/SimReader.h"
@@ -26,7 +27,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -114,13 +114,7 @@ Bytes RandomImage(std::mt19937& random) {
     Bytes image(0x2000);
     for (uint8_t& byte : image)
         byte = static_cast<uint8_t>(random());
-    uint8_t* block = image.data() + image.size() - 256;
-    std::fill(block, block + 256, 0x00);
-    block[0] = 0x55;
-    block[1] = 0xAA;
-    block[8] = 0x60;
-    const uint8_t strings[] = {5, 3, 'N', 'E', 'W', 4, 3, 'P', 'R', 4, 3, 'S', 'N'};
-    std::memcpy(block + 9, strings, sizeof(strings));
+    testsupport::PutSampleVendorBlock(image, false);
     return image;
 }
 

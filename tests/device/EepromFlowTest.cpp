@@ -83,7 +83,7 @@ TEST_F(EepromFlowTest, UpdateAndDownloadWriteTheBlockThenTheVerifiedImage) {
          true,
          1024,
          600,
-         {"QDWriteEeprom(0x1FF", "QDWriteEeprom(0x258", "QDReadEeprom(0x258"},
+         {"QDWriteEeprom(0x1FF", "QDReadEeprom(0x1FF", "QDWriteEeprom(0x258", "QDReadEeprom(0x258"},
          {"P20", "P30", "P50", "P100", "S41854"},
          {128, 128, 1024}},
         {"usb update 128",
@@ -91,7 +91,7 @@ TEST_F(EepromFlowTest, UpdateAndDownloadWriteTheBlockThenTheVerifiedImage) {
          false,
          512,
          128,
-         {"QDWriteEeprom(0x1FF", "QDWriteEeprom(0x80", "QDReadEeprom(0x80"},
+         {"QDWriteEeprom(0x1FF", "QDReadEeprom(0x1FF", "QDWriteEeprom(0x80", "QDReadEeprom(0x80"},
          {"P20", "P30", "P50", "P100", "S41853"},
          {128, 128, 1024}},
         {"pcie download 256",
@@ -99,7 +99,7 @@ TEST_F(EepromFlowTest, UpdateAndDownloadWriteTheBlockThenTheVerifiedImage) {
          true,
          512,
          256,
-         {"QDWriteEeprom(0x1FF", "QDWriteEeprom(0x100", "QDReadEeprom(0x100"},
+         {"QDWriteEeprom(0x1FF", "QDReadEeprom(0x1FF", "QDWriteEeprom(0x100", "QDReadEeprom(0x100"},
          {"P20", "P30", "P100", "S41854"},
          {128, 128}},
         {"pcie update 128",
@@ -107,7 +107,7 @@ TEST_F(EepromFlowTest, UpdateAndDownloadWriteTheBlockThenTheVerifiedImage) {
          false,
          512,
          128,
-         {"QDWriteEeprom(0x1FF", "QDWriteEeprom(0x80", "QDReadEeprom(0x80"},
+         {"QDWriteEeprom(0x1FF", "QDReadEeprom(0x1FF", "QDWriteEeprom(0x80", "QDReadEeprom(0x80"},
          {"P20", "P30", "P100", "S41853"},
          {128, 128}},
     };
@@ -152,7 +152,8 @@ TEST_F(EepromFlowTest, OneByteDifferentOnReadBackFailsWithoutReset) {
     for (BusType bus : {USB, PCIE}) {
         SCOPED_TRACE(bus);
         CMpFlow_Eeprom& eeprom = Begin(bus);
-        Sim("fault 0 flip QDReadEeprom");
+        // The block's read-back is right, the image's has one bit flipped.
+        Sim("fault 0 flip QDReadEeprom 1 1");
         eeprom.SetUploadImage(Counting(128));
         EXPECT_EQ(eeprom.DT_Update(), 0u);
         EXPECT_EQ(Posted(), (std::vector<std::string>{"P20", "P30", "F41806"}));
@@ -169,13 +170,13 @@ TEST_F(EepromFlowTest, CancelAfterTheBlockStopsTheWrite) {
     eeprom.SetDownloadImage(Counting(128));
     EXPECT_EQ(eeprom.DT_Download(), 0u);
     EXPECT_EQ(Posted(), (std::vector<std::string>{"P20", "P30", "F41806"}));
-    EXPECT_THAT(Transfers(), ElementsAre("QDWriteEeprom(0x1FF"));
+    EXPECT_THAT(Transfers(), ElementsAre("QDWriteEeprom(0x1FF", "QDReadEeprom(0x1FF"));
     EXPECT_THAT(Calls("QDSwReset"), IsEmpty());
 }
 
 TEST_F(EepromFlowTest, ReadBackThatFailsIsTraced) {
     CMpFlow_Eeprom& eeprom = Begin(USB);
-    Sim("fault 0 fail QDReadEeprom 3");
+    Sim("fault 0 fail QDReadEeprom 3 1");
     eeprom.SetUploadImage(Counting(128));
     EXPECT_EQ(eeprom.DT_Update(), 0u);
     EXPECT_EQ(Posted(), (std::vector<std::string>{"P20", "P30", "F41806"}));
@@ -198,6 +199,34 @@ TEST_F(EepromFlowTest, BlockThatCannotBeWrittenFailsTheFirstStep) {
         EXPECT_EQ(c.erase ? eeprom.DT_Erase() : eeprom.DT_Download(), 0u);
         EXPECT_EQ(Posted(), (std::vector<std::string>{"P20", "F41805"}));
         EXPECT_EQ(m_clock.Sleeps(), (std::vector<uint32_t>{128, 128, 128}));
+        EXPECT_THAT(Calls("QDSwReset"), IsEmpty());
+        TearDown();
+    }
+}
+
+TEST_F(EepromFlowTest, BlockThatDidNotTakeFailsTheFirstStep) {
+    struct Case {
+        const char* name;
+        BusType bus;
+        bool erase;
+        const char* fault;
+    } cases[] = {
+        // The library says the block was written and stores nothing: the erase must not be reported,
+        // and an image written after it would leave the old bytes behind its end.
+        {"usb erase, write lost", USB, true, "fault 0 lie QDWriteEeprom 1"},
+        {"usb download, write lost", USB, false, "fault 0 lie QDWriteEeprom 1"},
+        {"pcie erase, write lost", PCIE, true, "fault 0 lie QDWriteEeprom 1"},
+        {"pcie download, read-back unreadable", PCIE, false, "fault 0 fail QDReadEeprom 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMpFlow_Eeprom& eeprom = Begin(c.bus);
+        SetMemory("eeprom", Bytes(512, 0xEE));
+        Sim(c.fault);
+        eeprom.SetUploadImage(Counting(16));
+        eeprom.SetDownloadImage(Counting(16));
+        EXPECT_EQ(c.erase ? eeprom.DT_Erase() : eeprom.DT_Download(), 0u);
+        EXPECT_EQ(Posted(), (std::vector<std::string>{"P20", "F41805"}));
         EXPECT_THAT(Calls("QDSwReset"), IsEmpty());
         TearDown();
     }
@@ -227,7 +256,7 @@ TEST_F(EepromFlowTest, EraseWritesThePaddedBlock) {
         uint32_t result = c.silentReset < 0 ? eeprom.DT_Erase() : eeprom.DT_SilentErase(c.silentReset);
         EXPECT_EQ(result, 1u);
         EXPECT_EQ(Posted(), c.posted);
-        EXPECT_THAT(Transfers(), ElementsAre("QDWriteEeprom(0x1FF"));
+        EXPECT_THAT(Transfers(), ElementsAre("QDWriteEeprom(0x1FF", "QDReadEeprom(0x1FF"));
         std::vector<uint8_t> expected = Counting(c.uploadSize);
         expected.resize(511, 0x00);
         expected.push_back(0xEE);

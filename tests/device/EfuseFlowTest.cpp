@@ -391,6 +391,20 @@ TEST_F(EfuseFlowTest, ProgrammingThatDoesNotTakeFails) {
     }
 }
 
+TEST_F(EfuseFlowTest, RegisterDataThatDidNotArriveIsNeverBurnt) {
+    CMpFlow_Efuse& efuse = Begin("efuse-usb-reg");
+    // The second byte's data write (the 30th register write, after 16 reads, the voltage sequence,
+    // the enable and the first byte's three) claims success and stores nothing: the data register
+    // still holds the first byte.
+    Sim("fault 0 lie QDWriteMem 1 29");
+    efuse.SetDownloadImage(kPattern16);
+    EXPECT_EQ(efuse.DT_Download(), 0u);
+    EXPECT_EQ(Posted(), (std::vector<std::string>{"P20", "P30", "P40", "F41606"}));
+    std::vector<uint8_t> expected(16, 0xFF);
+    expected[0] = kPattern16[0];
+    EXPECT_EQ(Memory("efuse"), expected) << "only the first byte is burnt, and with its own value";
+}
+
 TEST_F(EfuseFlowTest, RegisterBusyThatNeverClearsFailsTheAccess) {
     CMpFlow_Efuse& efuse = Begin("efuse-usb-reg");
     Sim("fault 0 busy on");

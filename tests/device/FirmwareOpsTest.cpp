@@ -7,6 +7,7 @@
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
 #include "platform/Text.h"
+#include "tests/support/FirmwareImage.h"
 #include "tests/support/ProcessGlobals.h"
 #include "tests/support/RecordingDialog.h"
 #include "tests/support/SimReader.h"
@@ -14,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
 
 using testsupport::SimReader;
 
@@ -122,6 +123,16 @@ protected:
     // Journal lines of `entry` calls.
     size_t CallsOf(const std::string& entry) const { return m_sim->JournalOf(entry).size(); }
 
+    // The reader check that comes before an update of the counted readers (count, then check each),
+    // with what it reported and slept forgotten.
+    void CheckReaders() {
+        (void)m_flash->DT_ScanReaders(1);
+        (void)m_flash->DT_CheckReaders();
+        m_dialog.Clear();
+        m_clock.ClearSleeps();
+        Sim("journal clear");
+    }
+
     Statuses FwStatus() const { return m_dialog.ParamsOf(UM_FW_STATUS); }
     std::vector<uintptr_t> Failures() const { return m_dialog.Of(UM_FAIL); }
     std::vector<uintptr_t> Successes() const { return m_dialog.Of(UM_SUCCEED); }
@@ -133,17 +144,8 @@ protected:
         std::vector<uint8_t> image(size);
         for (uint32_t i = 0; i < size; ++i)
             image[i] = static_cast<uint8_t>(i * 7 + 3);
-        if (vendorBlock) {
-            uint8_t* block = image.data() + size - 256;
-            std::fill(block, block + 256, 0x00);
-            block[0] = 0x55;
-            block[1] = 0xAA;
-            block[2] = 0x2C;
-            block[3] = 0x7A;
-            block[8] = 0x60;
-            const uint8_t strings[] = {5, 3, 'N', 'E', 'W', 4, 3, 'P', 'R', 4, 3, 'S', 'N'};
-            std::memcpy(block + 9, strings, sizeof(strings));
-        }
+        if (vendorBlock)
+            testsupport::PutSampleVendorBlock(image, true);
         return image;
     }
     static bool Contains(const std::vector<uint8_t>& data, const std::vector<uint8_t>& part) {
@@ -493,8 +495,9 @@ TEST_F(FirmwareOpsTest, ReaderUpdateTakesTheFirmwareOfItsKey) {
     TableEntry(0, 0x84120004, "near.bin", "near");
     m_sim->Write("fw.bin", Image());
     m_sim->Write("other.bin", Image(0x1000));
+    CheckReaders();
 
-    ASSERT_EQ(m_flash->DT_UpdateReader(7), 1u);
+    ASSERT_EQ(m_flash->DT_UpdateReader(1), 1u);
     EXPECT_EQ(m_flash->m_strDevFwInfo, "the right one");
     std::vector<uint8_t> image = Image();
     std::vector<uint8_t> flash = Flash();
@@ -519,6 +522,7 @@ TEST_F(FirmwareOpsTest, ReaderUpdateFailures) {
         std::vector<uintptr_t> failures;
     } cases[] = {
         {"no reader", "none", kPresetKey, "fw.bin", Image(), "", {41511}},
+        {"reader gone since the check", "flash-usb", kPresetKey, "fw.bin", Image(), "", {41511}},
         {"no firmware for the key", "flash-usb", kPresetKey + 1, "fw.bin", Image(), "", {41905}},
         {"file missing", "flash-usb", kPresetKey, nullptr, {}, "", {41530}},
         {"file without a vendor block", "flash-usb", kPresetKey, "fw.bin", Image(0x2000, false), "", {41523}},
@@ -528,9 +532,14 @@ TEST_F(FirmwareOpsTest, ReaderUpdateFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(c.preset, c.settings);
+        // The check finds the reader's firmware; the table or the file changes before the update.
+        TableEntry(0, kPresetKey, "fw.bin", "info");
+        CheckReaders();
         TableEntry(0, c.tableKey, "fw.bin", "info");
         if (c.file)
             m_sim->Write(c.file, c.image);
+        if (std::string(c.name) == "reader gone since the check")
+            Sim("detach 0");
         std::vector<uint8_t> before = std::string(c.preset) == "none" ? std::vector<uint8_t>() : Flash();
         EXPECT_EQ(m_flash->DT_UpdateReader(1), 0u);
         EXPECT_EQ(Failures(), c.failures);
@@ -538,6 +547,50 @@ TEST_F(FirmwareOpsTest, ReaderUpdateFailures) {
         EXPECT_TRUE(Successes().empty());
         if (!before.empty()) {
             EXPECT_EQ(Flash(), before);
+        }
+        EXPECT_EQ(m_flash->m_hDev, 0u);
+        TearDown();
+    }
+}
+
+TEST_F(FirmwareOpsTest, ReaderUpdateWritesTheCheckedReaderWhereverItIsCounted) {
+    struct Case {
+        const char* name;
+        std::function<void()> afterCheck;
+        uint32_t n;
+        int written; // the reader whose flash gets the image; -1: none
+        std::vector<uintptr_t> failures;
+    } cases[] = {
+        {"first", [] {}, 1, 0, {}},
+        {"third", [] {}, 3, 2, {}},
+        {"second after the first was unplugged", [this] { Sim("detach 0"); }, 2, 1, {}},
+        // While the second reader is away after its ROM reset, the third is counted in its place.
+        {"second, reset into ROM code", [this] { NeedsRomReset(1); }, 2, 1, {}},
+        {"one more than were checked", [] {}, 4, -1, {41511}},
+        {"second, unplugged", [this] { Sim("detach 1"); }, 2, -1, {41511}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        Sim("add flash-usb");
+        Sim("add flash-usb");
+        TableEntry(0, kPresetKey, "fw.bin", "info");
+        m_sim->Write("fw.bin", Image());
+        CheckReaders();
+        c.afterCheck();
+        std::vector<std::vector<uint8_t>> before = {Flash(0), Flash(1), Flash(2)};
+
+        EXPECT_EQ(m_flash->DT_UpdateReader(c.n), c.written >= 0 ? 1u : 0u);
+        EXPECT_EQ(Failures(), c.failures);
+        for (int reader = 0; reader < 3; ++reader) {
+            if (reader == c.written) {
+                std::vector<uint8_t> image = Image(), flash = Flash(reader);
+                EXPECT_TRUE(flash.size() >= image.size() &&
+                            std::equal(image.begin(), image.end(), flash.begin()))
+                    << "reader " << reader << " updated";
+            } else {
+                EXPECT_EQ(Flash(reader), before[reader]) << "reader " << reader << " untouched";
+            }
         }
         EXPECT_EQ(m_flash->m_hDev, 0u);
         TearDown();

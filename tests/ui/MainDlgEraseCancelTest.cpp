@@ -177,7 +177,8 @@ TEST_F(MainDlgOperationTest, CancelStopsARunningUpdate) {
     WaitForBoxes(1);
     WaitIdle();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_UPDATE_EEPROM_FAIL));
+    // The pause is the one after the block write, so the cancel stops the block's read-back.
+    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_ERASE_EEPROM_FAIL));
     EXPECT_EQ(m_boxes.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(m_boxes.shown[0].caption, "ReaderEE");
     EXPECT_TRUE(Button(Dlg::IDC_READ)->isEnabled());

@@ -344,8 +344,8 @@ TEST_F(PatchPkgDlg6Test, NoReaderLeavesUpdateDisabled) {
 TEST_F(PatchPkgDlg6Test, SecondReaderFailingShowsOneErrorBoxAtTheEnd) {
     auto* dlg = Start(3);
     WaitReady(dlg);
-    // Every update works on the first reader; its second flash erase and all after it fail.
-    Sim().MustSim("fault 0 fail QDEraseFlash2 1000 1");
+    // The second reader's flash cannot be erased.
+    Sim().MustSim("fault 1 fail QDEraseFlash2 1000");
     Click(Dlg::IDC_UPDATE);
     EXPECT_EQ(Text(Dlg::IDC_UPDATE), "Cancel");
     Screenshot("update-all-readers-running");
@@ -354,8 +354,20 @@ TEST_F(PatchPkgDlg6Test, SecondReaderFailingShowsOneErrorBoxAtTheEnd) {
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(m_boxes.shown[0].caption, "ReaderFF");
-    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_ERASE_FLASH_FAIL));
+    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_ERASE_FLASH_FAIL) + "\n1 of 3 readers updated.");
     Screenshot("update-all-readers-second-failed");
+}
+
+TEST_F(PatchPkgDlg6Test, EveryReaderUpdatedIsCountedInTheBox) {
+    auto* dlg = Start(3);
+    WaitReady(dlg);
+    Click(Dlg::IDC_UPDATE);
+    WaitForBoxes(1);
+    ASSERT_TRUE(PumpUntil([&] { return Text(Dlg::IDC_UPDATE) == "Update" && !dlg->ScanPending(); }));
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_NE(m_boxes.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_FW_UPDATE_SUCCEED) + "\n3 of 3 readers updated.");
+    Screenshot("update-all-readers-all-updated");
 }
 
 } // namespace

@@ -53,13 +53,13 @@ void CPatchPkgDlg6::OnResult(uint32_t id, uintptr_t wParam, intptr_t lParam) {
         break;
     case UM_UPDATE_STOPPED:
         ShowPendingFwInfo();
-        ShowBox(m_strLastFailure, true);
+        ShowBox(m_strLastFailure + UpdatedReadersText(wParam, lParam), true);
         m_bBusy = 0;
         UpdateButton();
         break;
     case UM_ALL_UPDATED:
         ShowPendingFwInfo();
-        ShowBox(m_strLastSuccess, false);
+        ShowBox(m_strLastSuccess + UpdatedReadersText(wParam, lParam), false);
         m_bBusy = 0;
         UpdateButton();
         break;

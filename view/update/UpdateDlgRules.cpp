@@ -39,3 +39,8 @@ std::string CurrentFirmware(intptr_t version) {
 std::string PortCheckFailText(uintptr_t location) {
     return platform::StrPrintf("Port %d Check Device Info Fail!", static_cast<int>(location));
 }
+
+std::string UpdatedReadersText(uintptr_t updated, intptr_t counted) {
+    return platform::StrPrintf("\n%u of %u readers updated.", static_cast<unsigned>(updated),
+                               static_cast<unsigned>(counted));
+}

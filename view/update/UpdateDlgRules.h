@@ -31,3 +31,5 @@ std::string CurrentFirmwareHex(intptr_t version);
 std::string CurrentFirmware(intptr_t version);
 // "Port %d Check Device Info Fail!".
 std::string PortCheckFailText(uintptr_t location);
+// The end of the multi-reader update's box: "\n<n> of <count> readers updated.".
+std::string UpdatedReadersText(uintptr_t updated, intptr_t counted);
