@@ -118,6 +118,23 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     return data;
 }
 
+std::optional<uint64_t> RegularFileSize(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool ReadFileExactly(const std::string& path, void* data, size_t size) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bool ok = size == 0 || std::fread(data, 1, size, file) == size;
+    ok = ok && std::fgetc(file) == EOF && !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)

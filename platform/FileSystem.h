@@ -43,5 +43,9 @@ std::string FolderOf(const std::string& path);
 // Whole-file helpers. ReadWholeFile gives nullopt when the file cannot be read.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+// The size of the regular file at `path`; nullopt when it is none or cannot be asked.
+std::optional<uint64_t> RegularFileSize(const std::string& path);
+// Reads the file at `path` into `data`: true only when it holds exactly `size` bytes.
+bool ReadFileExactly(const std::string& path, void* data, size_t size);
 
 } // namespace platform

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -202,6 +204,33 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
             return data;
         data.insert(data.end(), chunk, chunk + n);
     }
+}
+
+std::optional<uint64_t> RegularFileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(win::Widen(path).c_str(), GetFileExInfoStandard, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return std::nullopt;
+    return (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+bool ReadFileExactly(const std::string& path, void* data, size_t size) {
+    Handle file(CreateFileW(win::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        return false;
+    uint8_t* bytes = static_cast<uint8_t*>(data);
+    for (size_t done = 0; done < size;) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, DWORD{1} << 30));
+        DWORD n = 0;
+        if (!ReadFile(file.Get(), bytes + done, want, &n, nullptr) || n == 0)
+            return false;
+        done += n;
+    }
+    // Nothing may follow: a file that grew is not read in part.
+    uint8_t extra = 0;
+    DWORD n = 0;
+    return ReadFile(file.Get(), &extra, 1, &n, nullptr) && n == 0;
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {

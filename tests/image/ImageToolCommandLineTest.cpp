@@ -224,6 +224,14 @@ TEST(ImageToolInput, ShowOfAnImageThatFailsTheCheckStillShowsItsFields) {
     EXPECT_EQ(nlohmann::json::parse(show.out)["check"], "fail");
 }
 
+TEST(ImageToolInput, AnImageWithANonAsciiNameIsRead) {
+    testsupport::TempDir dir;
+    dir.Write("dump-\xC3\xA9.bin", Bytes(128, 0x00));
+    RunResult show = Image({"show", "--json", NativePath(dir.File("dump-\xC3\xA9.bin")), "--kind", "eeprom"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(nlohmann::json::parse(show.out)["size"], 128);
+}
+
 TEST(ImageToolHelp, EveryCommandHasHelpAndTheProgramAVersion) {
     struct Case {
         const char* command;

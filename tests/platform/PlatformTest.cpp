@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using testsupport::TempDir;
 
 TEST(FindFiles, CaseInsensitiveExtensionSortedRegularFilesOnly) {
@@ -48,6 +50,30 @@ TEST(WholeFile, WriteFailsOnFullDeviceAndNonFolder) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_FALSE(platform::ReadWholeFile(dir.Path()));
+}
+
+TEST(WholeFile, ReadExactlyTakesOnlyAFileOfThatSize) {
+    TempDir dir;
+    // A UTF-8 name with a character outside every ANSI code page's ASCII part.
+    const std::string name = dir.File("image-\xC3\xA9.bin");
+    dir.Write("image-\xC3\xA9.bin", "abcd");
+    EXPECT_EQ(platform::RegularFileSize(name), std::optional<uint64_t>(4));
+    EXPECT_FALSE(platform::RegularFileSize(dir.Path()));
+    EXPECT_FALSE(platform::RegularFileSize(dir.File("missing.bin")));
+    struct Case {
+        size_t size;
+        bool read;
+    } cases[] = {{4, true}, {3, false}, {5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<char> data(c.size, '-');
+        EXPECT_EQ(platform::ReadFileExactly(name, data.data(), data.size()), c.read);
+        if (c.read) {
+            EXPECT_EQ(std::string(data.begin(), data.end()), "abcd");
+        }
+    }
+    char none = 0;
+    EXPECT_FALSE(platform::ReadFileExactly(dir.File("missing.bin"), &none, 0));
 }
 
 TEST(Text, Conversions) {

@@ -13,7 +13,6 @@
 #include "platform/ProgramFolder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 namespace {
@@ -113,13 +112,13 @@ namespace {
 template <typename Allocate>
 ResultCode ReadImageInto(const std::string& path, std::string& error, Allocate allocate) {
     const ResultCode failure = LoadFailureCode(g_ProjectType);
-    if (!platform::IsRegularFile(path)) {
+    const std::optional<uint64_t> fileSize = platform::RegularFileSize(path);
+    if (!fileSize) {
         error = "cannot read image " + path;
         return failure;
     }
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > MaxImageSize(g_ProjectType)) {
+    const uint64_t size = *fileSize;
+    if (size > MaxImageSize(g_ProjectType)) {
         error = "image " + path + " is larger than " + MemoryKindKey(g_ProjectType) + " memory holds";
         return failure;
     }
@@ -127,15 +126,14 @@ ResultCode ReadImageInto(const std::string& path, std::string& error, Allocate a
         error = "image " + path + " is empty";
         return failure;
     }
-    // Read at its known size in one go: a 64 MiB FLASH image is not grown chunk by chunk.
-    std::ifstream in(path, std::ios::binary);
+    // Read at its known size in one go: a 64 MiB FLASH image is not grown chunk by chunk. The path
+    // is UTF-8 on every system.
     uint8_t* data = allocate(static_cast<size_t>(size));
     if (!data) {
         error = "no memory for image " + path;
         return failure;
     }
-    if (!in.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(size)) ||
-        in.peek() != std::ifstream::traits_type::eof()) {
+    if (!platform::ReadFileExactly(path, data, static_cast<size_t>(size))) {
         error = "cannot read image " + path + " whole";
         return failure;
     }
