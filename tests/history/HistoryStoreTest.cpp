@@ -44,8 +44,20 @@ TEST(Sha256, KnownDigests) {
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Sha256Hex(Bytes(c.input)), c.digest) << c.input.size() << " bytes";
+    // The processor's instructions (where it has them) and the portable rounds.
+    for (bool instructions : {true, false}) {
+        for (const Case& c : cases)
+            EXPECT_EQ(Sha256Hex(Bytes(c.input), instructions), c.digest)
+                << c.input.size() << " bytes, instructions " << instructions;
+    }
+    // Both ways agree on varied bytes of every length around a block's end.
+    std::vector<uint8_t> varied(4096 + 130);
+    for (size_t i = 0; i < varied.size(); ++i)
+        varied[i] = static_cast<uint8_t>(i * 131 + (i >> 7) * 29);
+    for (size_t size : {size_t{63}, size_t{64}, size_t{65}, size_t{119}, size_t{120}, varied.size()}) {
+        std::span<const uint8_t> bytes(varied.data(), size);
+        EXPECT_EQ(Sha256Hex(bytes, true), Sha256Hex(bytes, false)) << size << " bytes";
+    }
 }
 
 class HistoryStoreTest : public testing::Test {
