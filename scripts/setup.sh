@@ -6,7 +6,7 @@ set -euo pipefail
 QUILLIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUILLIX_BUILD_DIR=${QUILLIX_BUILD_DIR:-$QUILLIX_ROOT/build}
 QUILLIX_PACKAGES=(cmake make g++ pkg-config ccache libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev groff-base
-    libsqlite3-dev)
+    libsqlite3-dev nettle-dev)
 if [ "${QUILLIX_GUI:-ON}" = ON ] && [ -f "$QUILLIX_ROOT/ui/CMakeLists.txt" ]; then
     # fonts-liberation2: the dialog font (ui/DialogFont.cpp), so the dialogs and their layout check look
     # the same in CI and on a desktop.

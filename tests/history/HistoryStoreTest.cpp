@@ -1,7 +1,6 @@
 // The history database on its own: records kept field for field, the filters, the serial lookup and
 // the files it refuses.
 #include "history/HistoryStore.h"
-#include "history/Sha256.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,38 +25,6 @@ OperationRecord Record(const std::string& time, const std::string& operation, co
     r.serial = serial;
     r.result = result;
     return r;
-}
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return {text.begin(), text.end()};
-}
-
-TEST(Sha256, KnownDigests) {
-    struct Case {
-        std::string input;
-        const char* digest;
-    } cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        // 56 bytes: the length no longer fits into the first final block.
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    // The processor's instructions (where it has them) and the portable rounds.
-    for (bool instructions : {true, false}) {
-        for (const Case& c : cases)
-            EXPECT_EQ(Sha256Hex(Bytes(c.input), instructions), c.digest)
-                << c.input.size() << " bytes, instructions " << instructions;
-    }
-    // Both ways agree on varied bytes of every length around a block's end.
-    std::vector<uint8_t> varied(4096 + 130);
-    for (size_t i = 0; i < varied.size(); ++i)
-        varied[i] = static_cast<uint8_t>(i * 131 + (i >> 7) * 29);
-    for (size_t size : {size_t{63}, size_t{64}, size_t{65}, size_t{119}, size_t{120}, varied.size()}) {
-        std::span<const uint8_t> bytes(varied.data(), size);
-        EXPECT_EQ(Sha256Hex(bytes, true), Sha256Hex(bytes, false)) << size << " bytes";
-    }
 }
 
 class HistoryStoreTest : public testing::Test {
