@@ -211,6 +211,35 @@ TEST_F(PatchPkgDlg5Test, UpdatesAllThreeSocketsWithTheirSerialNumbers) {
     EXPECT_EQ(SerialOnReader(2), "SN3");
 }
 
+// The readers disconnect and come back after their update: the detections that follow keep the result
+// on screen until a reader that was not updated is detected.
+TEST_F(PatchPkgDlg5Test, ResultStaysWhileTheUpdatedReadersComeAndGo) {
+    Start();
+    Click(Dlg::IDC_START);
+    WaitForUpdateEnd();
+    const std::string finished =
+        "Firmware Update Finished, please disconnect device and change next one to start.";
+    const std::array<std::string, 3> allFinished = {"Firmware Update Finished", "Firmware Update Finished",
+                                                    "Firmware Update Finished"};
+    auto detect = [&] {
+        m_dlg->PostMessage(Dlg::UM_DETECT, 0, 0);
+        uitest::PumpPending();
+    };
+    detect();
+    EXPECT_EQ(Message(), finished);
+    EXPECT_EQ(Statuses(), allFinished);
+    // The CF reader is away for a moment, then back.
+    Sim().MustSim("detach 1");
+    detect();
+    EXPECT_EQ(Message(), "3 card reader devices not full ready, please check.");
+    EXPECT_EQ(Statuses()[0], "Firmware Update Finished");
+    Sim().MustSim("attach 1");
+    detect();
+    EXPECT_EQ(Message(), finished);
+    EXPECT_EQ(Statuses(), allFinished);
+    Screenshot("station-finished-after-reconnect");
+}
+
 // Before the station starts, the serial numbers of the sockets are looked up in the history.
 enum class EarlierReader { Another, TheSame, None };
 

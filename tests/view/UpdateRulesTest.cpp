@@ -166,6 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
                         "3 card reader devices not full ready, please check."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(StationResult, StaysWhileOnlyUpdatedReadersAreDetected) {
+    const StationReader sd1{0x11, 1, 0}, cf{0x22, 1, 1}, sd2{0x33, 2, 2}, next{0x44, 1, 1};
+    const std::vector<StationReader> updated = {sd1, cf, sd2};
+    struct Case {
+        const char* name;
+        std::vector<StationReader> detected;
+        bool kept;
+    } cases[] = {
+        {"all back", {sd1, cf, sd2}, true},
+        {"one still away after its reset", {sd1, sd2}, true},
+        {"all unplugged", {}, true},
+        {"a reader of the next batch", {sd1, next, sd2}, false},
+        {"only the next batch", {next}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeepsUpdateResult(updated, c.detected), c.kept) << c.name;
+    EXPECT_FALSE(KeepsUpdateResult({}, {sd1})) << "nothing was updated";
+}
+
 TEST(StationSerialNumber, KeepsTheLeadingDigitsAndCapitals) {
     const std::pair<const char*, const char*> cases[] = {
         {"ab12", ""}, {"AB12", "AB12"}, {"AB12x9", "AB12"}, {"0-1", "0"}, {"", ""}, {"Ä1", ""}, {"Z 9", "Z"}};

@@ -260,6 +260,9 @@ std::optional<size_t> CPatchPkgDlg5::CurrentSocket() const {
 
 void CPatchPkgDlg5::OnUpdateEnded(const std::string& message) {
     m_strMessage = message;
+    m_bShowingResult = true;
+    m_strResultMessage = message;
+    m_ResultStatus = m_strStatus;
     m_pProgress->setValue(0);
     m_bBusy = 0;
     ShowValues();
@@ -278,9 +281,11 @@ void CPatchPkgDlg5::Detect(bool afterUpdate) {
         inputs.fileName[socket] = m_strFileName[socket];
         inputs.fileAvailable[socket] = FirmwareFileAvailable(m_strFwPath[socket]);
     }
-    inputs.bAfterUpdate = afterUpdate;
-    inputs.previousMessage = m_strMessage;
-    inputs.previousStatus = m_strStatus;
+    // The readers reconnect one by one after their reset: each of those detections keeps the result.
+    m_bShowingResult = m_bShowingResult && (afterUpdate || KeepsUpdateResult(m_UpdatedReaders, m_Readers));
+    inputs.bAfterUpdate = m_bShowingResult;
+    inputs.previousMessage = m_bShowingResult ? m_strResultMessage : m_strMessage;
+    inputs.previousStatus = m_bShowingResult ? m_ResultStatus : m_strStatus;
     const StationView view = EvaluateStation(inputs);
     m_strStatus = view.status;
     m_bFileReady = view.fileReady;
@@ -297,6 +302,7 @@ void CPatchPkgDlg5::OnBrowse(size_t socket) {
         return;
     SetFwPath(socket, *path);
     ShowValues();
+    m_bShowingResult = false;
     Detect(false);
 }
 
@@ -322,6 +328,7 @@ void CPatchPkgDlg5::OnLoad() {
         m_strSerial[socket] = settings.serialNumber[socket];
     }
     ShowValues();
+    m_bShowingResult = false;
     Detect(false);
 }
 
@@ -358,6 +365,8 @@ void CPatchPkgDlg5::OnStart() {
         dev.m_dwSocketReader[socket] = readers[socket];
     }
     m_nCurrentSocket.reset();
+    m_UpdatedReaders = m_Readers;
+    m_bShowingResult = false;
     m_strStatus[1] = "Ready";
     m_strStatus[2] = "Ready";
     m_strMessage = kUpdating;

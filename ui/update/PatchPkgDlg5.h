@@ -87,6 +87,13 @@ private:
     // Closing: the worker is ending and unloads the library.
     bool m_bClosing = false;
     std::optional<size_t> m_nCurrentSocket;
+    // The readers of the last start, and whether the result of that update is still shown: it stays
+    // until the operator acts or a reader that was not updated is detected.
+    std::vector<StationReader> m_UpdatedReaders;
+    bool m_bShowingResult = false;
+    // That result: the final message and each socket's status, shown again when its reader is back.
+    std::string m_strResultMessage;
+    std::array<std::string, kStationSockets> m_ResultStatus;
     std::array<SocketControls, kStationSockets> m_Sockets{};
     QPushButton* m_pLoad = nullptr;
     QPushButton* m_pSave = nullptr;

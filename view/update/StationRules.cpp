@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -100,6 +101,15 @@ StationView EvaluateStation(const StationInputs& inputs) {
             view.message = kReadyToStart;
     }
     return view;
+}
+
+bool KeepsUpdateResult(const std::vector<StationReader>& updated,
+                       const std::vector<StationReader>& detected) {
+    return std::all_of(detected.begin(), detected.end(), [&updated](const StationReader& reader) {
+        return std::any_of(updated.begin(), updated.end(), [&reader](const StationReader& was) {
+            return was.dwInstance == reader.dwInstance;
+        });
+    });
 }
 
 bool StationControlsEnabled(const std::array<bool, kStationSockets>& fileReady) {

@@ -60,6 +60,11 @@ struct StationInputs {
 
 StationView EvaluateStation(const StationInputs& inputs);
 
+// Whether a detection keeps the last update's result on screen: while every reader detected is one
+// of the readers that were updated (they disconnect and come back after their reset), the operator has
+// not changed the batch yet; a reader not updated means the next batch is going in.
+bool KeepsUpdateResult(const std::vector<StationReader>& updated, const std::vector<StationReader>& detected);
+
 // The statuses a socket shows during and after an update.
 inline constexpr const char* kStatusUpdating = "Firmware Updating";
 inline constexpr const char* kStatusFinished = "Firmware Update Finished";
