@@ -1,10 +1,13 @@
-# quillix_folder_sources(<variable> [EXCLUDE <name>...]): every *.cpp of the current source folder but
-# the excluded names. A Windows build takes every *.cpp of its win/ folder as well, each in place of
-# the file of the same name beside it: a twin holds only the operating-system calls of that file, and
-# a win/ file without a twin adds what only Windows needs.
+# quillix_folder_sources(<variable> [FOLDER <folder>] [EXCLUDE <name>...]): every *.cpp of the folder
+# (default: the current source folder) but the excluded names. A Windows build takes every *.cpp of
+# its win/ folder as well, each in place of the file of the same name beside it: a twin holds only the
+# operating-system calls of that file, and a win/ file without a twin adds what only Windows needs.
 function(quillix_folder_sources out)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "EXCLUDE")
   set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  if(arg_FOLDER)
+    set(folder ${arg_FOLDER})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(WIN32)
     file(GLOB twins CONFIGURE_DEPENDS ${folder}/win/*.cpp)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows tool with Debian's MinGW-w64 cross compilers, runs the test suite under Wine and
 # zips the program folders. Installs what is missing. Exits non-zero on any failure.
-#   scripts/windows-test.sh     64-bit: build in build-win/quillix/, test, zip;
+#   scripts/windows-test.sh     64-bit, with the dialogs: build in build-win/quillix/, test (the dialogs
+#                               on an Xvfb display of their own, screenshots in build-win/screenshots/), zip;
 #                               32-bit: build in build-win/quillix-i686/ (tested only where Wine runs
 #                               32-bit programs), zip. The zips: build-win/quillix-<version>-win64.zip
 #                               and build-win/quillix-<version>-win32.zip
@@ -9,7 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 
 quillix_install_packages cmake make ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 googletest \
-    libcli11-dev nlohmann-json3-dev
+    libcli11-dev nlohmann-json3-dev qt6-base-dev-tools xvfb xauth
 
 win_dir=$QUILLIX_ROOT/build-win
 jobs=$(nproc)
@@ -40,6 +41,37 @@ zip_program_folder() {
 
 build_googletest "$QUILLIX_ROOT/cmake/mingw-w64-x86_64.cmake" "$win_dir/googletest"
 
+# Qt for 64-bit Windows (MinGW), unpacked once per machine into the cache folder, outside the work tree:
+# from the shared toolchain archive when it is at hand (QUILLIX_QT_MINGW_ARCHIVE, or ../shared/toolchains/
+# beside the checkout), built from Debian's Qt sources by scripts/build-qt6-mingw.sh otherwise. Its
+# build tools (moc, uic, rcc) are the build machine's, from qt6-base-dev-tools of the same version.
+qt_version=6.4.2
+qt_archive_name=qt6-mingw-x86_64-$qt_version.tar.xz
+qt_cache=${XDG_CACHE_HOME:-$HOME/.cache}/quillix
+qt_dir=$qt_cache/qt6-mingw-$qt_version/qt6-mingw
+if [ ! -f "$qt_dir/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+    qt_archive=""
+    checkout=$(git -C "$QUILLIX_ROOT" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
+    for candidate in "${QUILLIX_QT_MINGW_ARCHIVE:-}" "$QUILLIX_ROOT/../shared/toolchains/$qt_archive_name" \
+        ${checkout:+"$checkout/../../shared/toolchains/$qt_archive_name"}; do
+        if [ -n "$candidate" ] && [ -f "$candidate" ]; then
+            qt_archive=$candidate
+            break
+        fi
+    done
+    if [ -z "$qt_archive" ]; then
+        echo "Building Qt $qt_version for Windows (once per machine) in $qt_cache/qt6-mingw-build"
+        "$QUILLIX_ROOT/scripts/build-qt6-mingw.sh" "$qt_cache/qt6-mingw-build"
+        qt_archive=$qt_cache/qt6-mingw-build/$qt_archive_name
+    fi
+    echo "Unpacking $qt_archive into $qt_cache"
+    rm -rf "$qt_cache/qt6-mingw-$qt_version.part"
+    mkdir -p "$qt_cache/qt6-mingw-$qt_version.part"
+    tar xJf "$qt_archive" -C "$qt_cache/qt6-mingw-$qt_version.part"
+    rm -rf "$qt_cache/qt6-mingw-$qt_version"
+    mv "$qt_cache/qt6-mingw-$qt_version.part" "$qt_cache/qt6-mingw-$qt_version"
+fi
+
 # The header-only libraries of quillix-image, alone in a folder of their own: the build machine's other
 # headers must not be seen by the cross compiler.
 header_only=$win_dir/header-only/include
@@ -60,16 +92,72 @@ fi
 # The Wine server and its services are started here, once, with their output going nowhere. Started by
 # a test instead, they would hold that test's output open until the last Wine process ends, and ctest
 # would wait for it until the test's time limit.
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
-/usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
-trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
+start_wine() {
+    /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+    /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
+}
+stop_wine() {
+    /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
+}
+xvfb_pid=""
+stop_all() {
+    stop_wine
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+start_wine
+trap stop_all EXIT
 
-# 64-bit Windows: built, tested and zipped.
-quillix_configure windows "$win_dir/quillix" -DQUILLIX_HEADER_ONLY_INCLUDE="$header_only"
+# 64-bit Windows with the dialogs: built, tested and zipped.
+quillix_configure windows "$win_dir/quillix" -DQUILLIX_HEADER_ONLY_INCLUDE="$header_only" -DQUILLIX_GUI=ON \
+    -DCMAKE_PREFIX_PATH="$win_dir/googletest;$qt_dir" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQUILLIX_SCREENSHOT_DIR="$win_dir/screenshots"
 cmake --build "$win_dir/quillix" -j "$jobs"
 # The test preset runs a test that fails once more: under load, Wine now and then fails to start a
 # process at all (the test ends at once, without output). A test that fails twice fails the run.
-quillix_test windows "$win_dir/quillix" -j "$jobs"
+# Everything but the dialogs first, without a display.
+quillix_test windows "$win_dir/quillix" -j "$jobs" -LE dialogs
+
+# The dialogs draw with Qt's windows platform on an X display of their own: the first free number from
+# :90 on, with a cookie of its own. The Wine processes are started again with that display.
+display=""
+xauthority=$win_dir/Xauthority
+for number in $(seq 90 139); do
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+    rm -f "$xauthority"
+    xauth -q -f "$xauthority" add ":$number" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -auth "$xauthority" </dev/null \
+        >"$win_dir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -e "/tmp/.X11-unix/X$number" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$number" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        display=:$number
+        break
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+done
+[ -n "$display" ] || { echo "No X display could be started for the dialog tests" >&2; exit 1; }
+echo "Dialog tests on Xvfb display $display (process $xvfb_pid)"
+export XAUTHORITY=$xauthority QUILLIX_UI_DISPLAY=$display
+stop_wine
+DISPLAY=$display start_wine
+rm -rf "$win_dir/screenshots"
+# The Windows build keeps no operation history (it is built without the database), so the dialogs'
+# tests of the history's notes and of the serial-number question are not run there.
+quillix_test windows "$win_dir/quillix" -j "$jobs" -L dialogs -E 'History|SerialReuse'
+stop_all
+xvfb_pid=""
+unset XAUTHORITY QUILLIX_UI_DISPLAY
+start_wine
 zip_program_folder "$win_dir/quillix" win64
 
 # 32-bit Windows: a program that prints a line tells whether a Wine loader runs 32-bit programs here

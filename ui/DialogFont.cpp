@@ -36,6 +36,9 @@ QFont FixedPitchFont(int pointSize) {
     QFont font = FirstInstalled(kFixedFamilies, QFontDatabase::systemFont(QFontDatabase::FixedFont));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
+    // Advances in fractions of a pixel, as Linux draws them: Windows' default (GDI) rounds each
+    // character up to whole pixels, and a line of 30 characters no longer fits its field.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     font.setPointSize(pointSize);
     return font;
 }

@@ -3,12 +3,20 @@
 #include "app/Messages.h"
 #include "ui/AppIcon.h"
 #include "ui/DialogRunner.h"
+#include "ui/DialogStyle.h"
 
 #include <QApplication>
 #include <QLocale>
 
 #include <cstdio>
 #include <unistd.h>
+
+// The module's one export.
+#ifdef _WIN32
+#define QUILLIX_MODULE_EXPORT __declspec(dllexport)
+#else
+#define QUILLIX_MODULE_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -28,7 +36,7 @@ void GuardFatal(QtMsgType type, const QMessageLogContext& context, const QString
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) ResultCode QuillixRunDialog() {
+extern "C" QUILLIX_MODULE_EXPORT ResultCode QuillixRunDialog() {
     g_previousHandler = qInstallMessageHandler(GuardFatal);
     static int argc = 1;
     static char name[] = "quillix";
@@ -37,6 +45,7 @@ extern "C" __attribute__((visibility("default"))) ResultCode QuillixRunDialog() 
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     {
         QApplication application(argc, argv);
+        UseDialogStyle();
         QApplication::setWindowIcon(QuillixIcon());
         RunSelectedDialog();
     }

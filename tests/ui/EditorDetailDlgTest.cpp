@@ -74,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PageSetCase{"9", {"Advanced Property", "Lun and String", "Vendor File"}},
                     PageSetCase{"31",
                                 {"Advanced Property", "Lun and String", "Socket and String", "Lun and String",
-                                 "Vendor File", "Lun and String"}}));
+                                 "Vendor File", "Lun and String"}}),
+    // Named by the UI type: the default name prints the case's bytes, pointers included, which differ
+    // between the listing and the run.
+    [](const testing::TestParamInfo<PageSetCase>& info) {
+        return std::string("UiType") + info.param.uiType;
+    });
 
 TEST_F(DetailDlgTest, ReloadTwiceKeepsOnlyTheSecondPageSet) {
     Start("31");

@@ -59,6 +59,9 @@ protected:
     static constexpr size_t kVendorAt = 512;
 };
 
+// File names are bytes on POSIX systems; Windows keeps them in UTF-16, where a name that is not UTF-8
+// cannot occur.
+#ifndef _WIN32
 TEST_F(EditorMoreTest, IcTypeChoiceKeepsAFileNameThatIsNotUtf8) {
     const std::string cafe = "caf\xe9-efuse.ini"; // Windows-1252, as copied from a Windows machine
     Start({{"a-eeprom.ini", "eeprom-usb.ini"}, {cafe, "efuse-usb.ini"}});
@@ -73,6 +76,7 @@ TEST_F(EditorMoreTest, IcTypeChoiceKeepsAFileNameThatIsNotUtf8) {
     ASSERT_NE(g_pDevTypeInfo, nullptr);
     EXPECT_EQ(g_pDevTypeInfo->GetDevTypeClass(), DevTypeClass::EfuseUsb);
 }
+#endif
 
 TEST_F(EditorMoreTest, IcTypeChoiceReloadsTheIniAndTheDeviceType) {
     Start({{"a-eeprom.ini", "eeprom-usb.ini"}, {"b-efuse.ini", "efuse-usb.ini"}});

@@ -1,15 +1,13 @@
 #include "platform/FakeClock.h"
 #include "platform/FileSystem.h"
+#include "tests/support/FileTimes.h"
 #include "tests/support/TempDir.h"
 #include "ui/main/MyEvent.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -83,9 +81,8 @@ bool WaitFor(const std::function<bool()>& done) {
     return true;
 }
 
-void SetWriteTime(const std::string& path, time_t seconds) {
-    timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+void SetWriteTime(const std::string& path, int64_t secondsSinceEpoch) {
+    ASSERT_TRUE(testsupport::SetWriteTime(path, secondsSinceEpoch)) << path;
 }
 
 class WatcherTest : public testing::Test {
@@ -112,7 +109,7 @@ TEST_F(WatcherTest, ChangeRemovalAndReturnSetTheDialogFlags) {
     ASSERT_TRUE(platform::CreateDirectories(m_dir.File("staging")));
     m_dir.Write("staging/image.bin", "second");
     SetWriteTime(m_dir.File("staging/image.bin"), 1'000'010);
-    ASSERT_EQ(std::rename(m_dir.File("staging/image.bin").c_str(), m_path.c_str()), 0);
+    ASSERT_TRUE(testsupport::MoveOver(m_dir.File("staging/image.bin"), m_path));
     ASSERT_TRUE(WaitFor([&] { return m_modified == 1; }));
     EXPECT_EQ(m_missing, 0u);
     // Every check waits for the writer first.
@@ -120,12 +117,12 @@ TEST_F(WatcherTest, ChangeRemovalAndReturnSetTheDialogFlags) {
         EXPECT_EQ(ms, 128u);
 
     m_modified = 0;
-    ASSERT_EQ(std::rename(m_path.c_str(), m_dir.File("staging/moved.bin").c_str()), 0);
+    ASSERT_TRUE(testsupport::MoveOver(m_path, m_dir.File("staging/moved.bin")));
     ASSERT_TRUE(WaitFor([&] { return m_missing == 1; }));
     EXPECT_EQ(m_modified, 0u);
 
     // The same file back again (same time) counts as modified, and clears "missing".
-    ASSERT_EQ(std::rename(m_dir.File("staging/moved.bin").c_str(), m_path.c_str()), 0);
+    ASSERT_TRUE(testsupport::MoveOver(m_dir.File("staging/moved.bin"), m_path));
     ASSERT_TRUE(WaitFor([&] { return m_modified == 1; }));
     EXPECT_EQ(m_missing, 0u);
 }

@@ -12,6 +12,7 @@
 #include "platform/FakeClock.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "tests/support/FileTimes.h"
 #include "tests/support/SimReader.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DetailDlgLink.h"
@@ -26,9 +27,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
+#include <ctime>
 #include <memory>
-#include <sys/stat.h>
 
 using testsupport::SimReader;
 using uitest::PumpUntil;
@@ -151,9 +151,8 @@ protected:
     }
     // Moves a file prepared elsewhere over `path` with a later write time: one change, seen once.
     void ReplaceFile(const std::string& path, const std::string& prepared) {
-        timespec later[2] = {{UTIME_OMIT, 0}, {time(nullptr) + 60, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, prepared.c_str(), later, 0), 0);
-        ASSERT_EQ(rename(prepared.c_str(), path.c_str()), 0);
+        ASSERT_TRUE(testsupport::SetWriteTime(prepared, time(nullptr) + 60)) << prepared;
+        ASSERT_TRUE(testsupport::MoveOver(prepared, path));
     }
     // Writes the upload image (the default image after start-up) into a file of the program folder.
     std::string SaveUploadImage(const std::string& name) {

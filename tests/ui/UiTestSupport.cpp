@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "tests/support/ProcessGlobals.h"
 #include "tests/ui/LayoutCheck.h"
+#include "ui/DialogStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,13 +27,23 @@ namespace uitest {
 void EnsureApplication() {
     if (QApplication::instance())
         return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
     static char name[] = "ui_tests";
+#ifdef _WIN32
+    // The system's own platform: under Wine the offscreen one draws every glyph as a box (and Wine
+    // does not hand QT_* variables to the program, so the platform is named on the command line).
+    static char option[] = "-platform";
+    static char platform[] = "windows";
+    static char* argv[] = {name, option, platform, nullptr};
+    static int argc = 3;
+#else
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static char* argv[] = {name, nullptr};
+    static int argc = 1;
+#endif
     // Never destroyed: Qt cannot tear its application down from the exit handlers, after main.
     static QApplication* application = new QApplication(argc, argv);
     (void)application;
+    UseDialogStyle();
 }
 
 bool PumpUntil(const std::function<bool()>& done, int deadlineMs) {

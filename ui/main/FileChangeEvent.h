@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,9 +69,22 @@ protected:
     virtual void OnFileEvent(const std::string& path, FileEventKind kind) = 0;
 
 private:
-    void WatchLoop(int notifyFd);
+    // The operating system's part (FileChangeWatch.cpp and its Windows twin): the handles of the running
+    // thread (closed by HandlesCloser), its wake-up signal and its loop.
+    struct WatchHandles;
+    struct HandlesCloser {
+        void operator()(WatchHandles* handles) const;
+    };
+    static WatchHandles* OpenWatchHandles();
+    static void SignalWake(WatchHandles& handles);
+    void WatchLoop();
+
     // Asks the thread to follow the watched files again; waits until it does when `wait` is set.
     void Wake(bool wait);
+    // The loop's steps: the request it carries out next, and that request carried out (at its end the
+    // loop reports the last one, so no caller waits for a thread that is gone).
+    uint64_t NextRequest() const;
+    void Followed(uint64_t request);
     std::vector<std::string> Folders() const;
     void CheckFolder(const std::string& folder);
 
@@ -82,5 +96,5 @@ private:
     uint64_t m_nRequested = 0;
     uint64_t m_nFollowed = 0;
     std::condition_variable m_Followed;
-    int m_nWakeFd = -1;
+    std::unique_ptr<WatchHandles, HandlesCloser> m_pHandles;
 };

@@ -1,0 +1,8 @@
+#include "ui/DialogStyle.h"
+
+#include <QApplication>
+#include <QString>
+
+void UseDialogStyle() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
