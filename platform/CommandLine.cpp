@@ -10,4 +10,8 @@ std::string PrepareCommandLine(const std::string& commandLine) {
     return commandLine;
 }
 
+std::vector<std::string> Utf8Arguments(int argc, const char* const* argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 } // namespace platform

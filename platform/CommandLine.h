@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,5 +14,9 @@ std::optional<std::string> SystemCommandLine();
 // full path is removed and every '/' becomes '-' (so /w is -w, and C:/img/a.bin arrives as
 // C:-img-a.bin). On Linux '/' separates folders and the line stays as it is.
 std::string PrepareCommandLine(const std::string& commandLine);
+
+// The program's arguments in UTF-8, the program's name first: argv itself on Linux; on Windows the
+// wide command line split the system's way, since argv holds them in the ANSI code page.
+std::vector<std::string> Utf8Arguments(int argc, const char* const* argv);
 
 } // namespace platform

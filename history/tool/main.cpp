@@ -1,9 +1,13 @@
 #include "history/tool/HistoryTool.h"
+#include "platform/CommandLine.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // File names reach the tool in UTF-8 on every system.
+    std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
+    if (!args.empty())
+        args.erase(args.begin());
     std::string out, err;
     int status = RunHistoryTool(args, out, err);
     std::fputs(out.c_str(), stdout);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 namespace platform {
 
 namespace {
@@ -28,6 +30,18 @@ std::string PrepareCommandLine(const std::string& commandLine) {
         if (c == '/')
             c = '-';
     return line;
+}
+
+std::vector<std::string> Utf8Arguments(int argc, const char* const* argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(win::Narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
 } // namespace platform
