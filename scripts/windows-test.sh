@@ -93,6 +93,9 @@ fi
 # a test instead, they would hold that test's output open until the last Wine process ends, and ctest
 # would wait for it until the test's time limit.
 start_wine() {
+    # A server left running for this prefix (an earlier run stopped halfway, a manual test) would make
+    # the new one refuse to start.
+    stop_wine
     /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
     /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
 }
