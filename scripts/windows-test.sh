@@ -119,8 +119,10 @@ quillix_configure windows "$win_dir/quillix" -DQUILLIX_HEADER_ONLY_INCLUDE="$hea
     -DCMAKE_PREFIX_PATH="$win_dir/googletest;$qt_dir" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQUILLIX_SCREENSHOT_DIR="$win_dir/screenshots"
 cmake --build "$win_dir/quillix" -j "$jobs"
-# The test preset runs a test that fails once more: under load, Wine now and then fails to start a
-# process at all (the test ends at once, without output). A test that fails twice fails the run.
+# The test preset runs a test that fails up to twice more: under load, Wine now and then fails to start
+# a process at all (the test ends at once, without output), at times twice in a row. A test that fails
+# three times fails the run.
+
 # Everything but the dialogs first, without a display.
 quillix_test windows "$win_dir/quillix" -j "$jobs" -LE dialogs
 
