@@ -233,8 +233,10 @@ bool CIniFile::Load() {
             continue;
         unsigned char lead = static_cast<unsigned char>(line[0]);
         if (!IsAcceptedFirstByte(lead)) {
-            std::printf("Failing on char %d\n", lead);
-            std::fflush(stdout);
+            if (m_LoadMessages != nullptr) {
+                std::fprintf(m_LoadMessages, "Failing on char %d\n", lead);
+                std::fflush(m_LoadMessages);
+            }
             return false;
         }
         size_t mark = line.find_first_of(";#[=");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     // Adds the file's content to what the object holds. False when the file cannot be opened, when a
     // line starts with a control byte (the lines before it stay), or when no section exists at the end.
     bool Load();
+    // Where Load writes the line naming the byte it stops at: standard output unless changed;
+    // nullptr writes nothing (quillix-image keeps its standard output for its report).
+    void SetLoadMessageStream(std::FILE* stream) { m_LoadMessages = stream; }
     // Writes the whole content; the old file stays untouched when writing fails.
     bool Save() const;
     // True when the file already holds exactly what Save would write (so saving can be left out).
@@ -63,6 +67,7 @@ protected:
 
     bool m_bCaseInsensitive = true;
     std::string m_strPath;
+    std::FILE* m_LoadMessages = stdout;
     std::vector<IniSection> m_Sections;
     std::vector<std::string> m_SectionNames;
     std::vector<std::string> m_HeaderComments;

@@ -163,7 +163,6 @@ TEST(ImageToolInput, BadInputGetsOneLineAndAFailureStatus) {
         const char* name;
         std::vector<std::string> args;
         int status;
-        bool bQuiet = true; // nothing on standard output (the INI reader names the byte it fails on)
     } cases[] = {
         {"unknown option", {"show", eeprom, "--kind", "eeprom", "--colour"}, 2},
         {"unknown command", {"burn", eeprom}, 2},
@@ -184,8 +183,7 @@ TEST(ImageToolInput, BadInputGetsOneLineAndAFailureStatus) {
          2},
         {"IC INI that does not load",
          {"show", eeprom, "--ic", NativePath(dir.File("broken.ini"))},
-         ExitStatusFor(40, IDS_LOAD_FILE_DATA_FAIL),
-         false},
+         ExitStatusFor(40, IDS_LOAD_FILE_DATA_FAIL)},
         {"missing IC INI",
          {"show", eeprom, "--ic", NativePath(dir.File("none.ini"))},
          ExitStatusFor(40, IDS_LOAD_FILE_DATA_FAIL)},
@@ -209,9 +207,7 @@ TEST(ImageToolInput, BadInputGetsOneLineAndAFailureStatus) {
         RunResult run = Image(c.args);
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
-        if (c.bQuiet) {
-            EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
-        }
+        EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.bin")));
 }

@@ -55,6 +55,9 @@ ResultCode ChipContext::Load(const ChipChoice& choice, std::string& error) {
     g_ProjectType = FLASH;
     g_BusType = USB;
     g_pIcTypeIni = new CIcTypeIni();
+    // A file that does not load is named by the tool's own error line; standard output holds only
+    // the report.
+    g_pIcTypeIni->SetLoadMessageStream(nullptr);
     if (!choice.strIcIni.empty()) {
         std::string path = choice.strIcIni;
         if (!std::filesystem::path(path).is_absolute())
@@ -77,6 +80,7 @@ ResultCode ChipContext::Load(const ChipChoice& choice, std::string& error) {
     } else {
         // The program folder's configuration, read as quillix reads it at start-up; nothing is saved.
         g_pConfigIni = new CIniFile();
+        g_pConfigIni->SetLoadMessageStream(nullptr);
         g_pConfigIni->SetPath(CQuillixApp::ConfigFilePath());
         (void)g_pConfigIni->Load(); // a missing configuration leaves the first IC INI file to choose
         g_pIcTypeIni->LoadUserSetting();
