@@ -1,6 +1,7 @@
 #include "fuzz/ControlToolFuzzCase.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -19,6 +20,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(pattern) || chdir(pattern) != 0)
         std::abort();
     Sandbox() = pattern;
+    // The folder goes when the run ends; a finding aborts and leaves it for a look.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(Sandbox(), ignored);
+    });
     return 0;
 }
 

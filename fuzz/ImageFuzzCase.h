@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,21 @@ inline bool RunImageFuzzCase(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> b(rest + (restSize > 0 ? 1 : 0) + split, rest + restSize);
 
     ChipChoice chip;
-    const std::string iniPath = (std::filesystem::temp_directory_path() / "quillix-image-fuzz.ini").string();
+    // A name of this process's own, so fuzzers and replays running side by side do not share the
+    // file; it is removed when the case ends.
+    static const std::filesystem::path iniPath =
+        std::filesystem::temp_directory_path() /
+        ("quillix-image-fuzz-" + std::to_string(std::random_device{}()) + ".ini");
+    struct RemoveIni {
+        ~RemoveIni() {
+            std::error_code ignored;
+            std::filesystem::remove(iniPath, ignored);
+        }
+    } removeIni;
     if (selector & 0x08) {
         std::ofstream(iniPath, std::ios::binary)
             .write(reinterpret_cast<const char*>(data + 3), static_cast<std::streamsize>(iniSize));
-        chip.strIcIni = iniPath;
+        chip.strIcIni = iniPath.string();
     } else {
         chip.kind = static_cast<MemoryKind>(selector & 0x03);
         chip.bus = (selector & 0x04) ? PCIE : USB;
