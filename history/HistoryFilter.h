@@ -16,3 +16,9 @@ struct HistoryFilter {
     bool failedOnly = false;
     std::optional<uint32_t> limit;
 };
+
+// A --since/--until bound as the stored times compare: "2026-12-10", "2026-12-10T08:00",
+// "2026-12-10T08:00:00" or "2026-12-10T08:00:00.000", a blank allowed for the "T" and a final "Z"
+// accepted. Returns the text with "T" and without "Z" (so 08:00:00 still takes 08:00:00.250), or
+// nothing when the text is not such a time.
+std::optional<std::string> HistoryTimeBound(const std::string& text);

@@ -59,6 +59,17 @@ int RunHistoryTool(const std::vector<std::string>& args, std::string& out, std::
         err = std::string("quillix-history: ") + error.what() + "\n";
         return 2;
     }
+    for (auto [option, bound] : {std::pair{"--since", &filter.since}, std::pair{"--until", &filter.until}}) {
+        if (bound->empty())
+            continue;
+        std::optional<std::string> time = HistoryTimeBound(*bound);
+        if (!time) {
+            err = std::string("quillix-history: ") + option + " takes a UTC time such as 2026-12-10, " +
+                  "2026-12-10T08:00 or 2026-12-10T08:00:00.000, not " + *bound + "\n";
+            return 2;
+        }
+        *bound = *time;
+    }
     if (backups)
         filter.operation = "backup";
     if (limit != 0)

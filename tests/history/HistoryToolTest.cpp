@@ -55,6 +55,11 @@ TEST_F(HistoryToolTest, CountsWithFilters) {
         {{"--count", "--failed"}, "1\n"},
         {{"--count", "--serial", "SN1"}, "1\n"},
         {{"--count", "--since", "2026-12-10T08:30"}, "1\n"},
+        {{"--count", "--since", "2026-12-10 08:30"}, "1\n"},
+        // A bound to the second takes the milliseconds after it: 09:00:00.000 is from 09:00:00 on.
+        {{"--count", "--since", "2026-12-10T09:00:00Z"}, "1\n"},
+        {{"--count", "--until", "2026-12-10T09:00:00"}, "1\n"},
+        {{"--count", "--until", "2026-12-11"}, "2\n"},
         {{"--count", "--operation", "write"}, "0\n"},
         {{"--count", "--backups"}, "0\n"},
     };
@@ -88,6 +93,13 @@ TEST_F(HistoryToolTest, CsvQuotesFieldsThatNeedIt) {
 TEST_F(HistoryToolTest, RefusesWhatItCannotDo) {
     EXPECT_EQ(Run({"--frobnicate"}), 2);
     EXPECT_EQ(Run({"--json", "--csv"}), 2);
+    // A time bound that is not a time would compare as text and silently list nothing.
+    for (const char* bound : {"yesterday", "2026-13-01", "2026-02-30", "2026-12-10T24:00", "10.12.2026"}) {
+        EXPECT_EQ(Run({"--since", bound}), 2) << bound;
+        EXPECT_NE(m_err.find(std::string("--since takes a UTC time")), std::string::npos) << m_err;
+        EXPECT_TRUE(m_out.empty()) << bound;
+    }
+    EXPECT_EQ(Run({"--until", "soon"}), 2);
     std::vector<std::string> missing = {"--db", m_dir.File("missing.db"), "--count"};
     EXPECT_EQ(RunHistoryTool(missing, m_out, m_err), 1);
     EXPECT_NE(m_err.find("missing.db"), std::string::npos) << m_err;
