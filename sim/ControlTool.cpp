@@ -17,6 +17,25 @@ namespace {
 const char* const kUsage = "usage: quillix-sim [--dir DIR] init|add|show|attach|detach|set|write|read|fault|"
                            "journal|hub ARGS...\n";
 
+// The answer to -h, --help and help, after the usage line.
+const char* const kHelp = R"(
+Controls the simulated card readers of a program folder.
+
+  init PRESET               replace the state with one reader of PRESET (none: no reader)
+  add PRESET                add a reader of PRESET; its index is the next number
+  show                      one line per reader
+  attach N, detach N        plug reader N in or out
+  set N KEY VALUE           change a setting of reader N (eeprom-size, status.BYTE, ...)
+  write N MEMORY FILE       replace efuse, eeprom or flash of reader N from FILE
+  read N MEMORY FILE        write the whole memory of reader N to FILE
+  fault N KIND ARGS...      set a fault of reader N (fail, lie, flip, ...); fault N off
+  journal on|off|clear|show the journal of library calls
+  hub H KEY VALUE           high-speed 0 or 1, or ports N, of USB hub H
+
+--dir DIR works on the state folder DIR instead of the program folder's.
+quillix-sim(1) lists the presets, keys and fault kinds.
+)";
+
 // A bad-input error: reported with exit status 2, nothing changed.
 struct BadInput {
     std::string message;
@@ -335,6 +354,10 @@ int RunControlTool(const std::vector<std::string>& args, const std::string& prog
     }
     std::string command = rest[0];
     rest.erase(rest.begin());
+    if (command == "-h" || command == "--help" || command == "help") {
+        out << kUsage << kHelp;
+        return kExitOk;
+    }
     try {
         Commands(folder, out).Run(command, rest);
     } catch (const BadInput& bad) {

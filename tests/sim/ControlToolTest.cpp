@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -270,6 +271,20 @@ TEST_F(ControlToolTest, DirOptionChoosesTheStateFolder) {
     result = RunProgram(QUILLIX_SIM_TOOL, {"--dir", other, "show"});
     EXPECT_THAT(result.out, HasSubstr("0 flash-usb16 usb"));
     EXPECT_THAT(ShowLines()[0], HasSubstr("0 eeprom-usb usb"));
+}
+
+TEST_F(ControlToolTest, HelpNamesEveryCommandAndTouchesNoState) {
+    for (const char* option : {"-h", "--help", "help"}) {
+        RunResult result = RunProgram(QUILLIX_SIM_TOOL, {"--dir", Scratch("untouched"), option});
+        EXPECT_EQ(result.status, 0) << option << ": " << result.err;
+        EXPECT_THAT(result.out, ::testing::StartsWith("usage: quillix-sim")) << option;
+        for (const char* command :
+             {"init", "add", "show", "attach", "set", "write", "read", "fault", "journal", "hub"})
+            EXPECT_THAT(result.out, HasSubstr(std::string("\n  ") + command)) << option << " " << command;
+        EXPECT_THAT(result.out, HasSubstr("detach N")) << option;
+        EXPECT_THAT(result.out, HasSubstr("\n--dir DIR")) << option;
+        EXPECT_FALSE(std::filesystem::exists(Scratch("untouched"))) << option;
+    }
 }
 
 TEST_F(ControlToolTest, UnreadableStateIsAFailure) {
