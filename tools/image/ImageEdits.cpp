@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kLunStringMaxChars = 16;
 
 ResultCode TooLong(std::string& error, const std::string& what) {
-    error = what + " does not fit into the image";
+    error = what + ": too long for the image";
     return IDS_TOO_MANY_CHARACTERS;
 }
 
@@ -112,7 +112,7 @@ ResultCode ApplyImageEdits(const ImageEdits& edits, std::string& error) {
         const std::string product = edits.product.value_or(fields.GetProduct());
         const std::string serial = edits.serial.value_or(fields.GetSerialNumber());
         if (!fields.SetUSBStrings(manufacturer, product, serial))
-            return TooLong(error, "the USB strings");
+            return TooLong(error, "manufacturer, product and serial strings together");
     }
     for (const auto& [lun, text] : edits.lunStrings) {
         if (platform::CharCount(text) > kLunStringMaxChars)
