@@ -119,12 +119,13 @@ quillix_configure windows "$win_dir/quillix" -DQUILLIX_HEADER_ONLY_INCLUDE="$hea
     -DCMAKE_PREFIX_PATH="$win_dir/googletest;$qt_dir" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQUILLIX_SCREENSHOT_DIR="$win_dir/screenshots"
 cmake --build "$win_dir/quillix" -j "$jobs"
-# The test preset runs a test that fails up to twice more: under load, Wine now and then fails to start
-# a process at all (the test ends at once, without output), at times twice in a row. A test that fails
-# three times fails the run.
+# A test that fails is run up to twice more: Wine now and then fails to start a process at all (the
+# test ends at once, without output). A test that fails three times fails the run. (CTest 3.25 leaves
+# out a test preset's repetition, so it is given here.)
+repeat=(--repeat until-pass:3)
 
 # Everything but the dialogs first, without a display.
-quillix_test windows "$win_dir/quillix" -j "$jobs" -LE dialogs
+quillix_test windows "$win_dir/quillix" -j "$jobs" "${repeat[@]}" -LE dialogs
 
 # The dialogs draw with Qt's windows platform on an X display of their own: the first free number from
 # :90 on, with a cookie of its own. The Wine processes are started again with that display.
@@ -158,7 +159,7 @@ DISPLAY=$display start_wine
 rm -rf "$win_dir/screenshots"
 # The Windows build keeps no operation history (it is built without the database), so the dialogs'
 # tests of the history's notes and of the serial-number question are not run there.
-quillix_test windows "$win_dir/quillix" -j "$jobs" -L dialogs -E 'History|SerialReuse'
+quillix_test windows "$win_dir/quillix" -j "$jobs" "${repeat[@]}" -L dialogs -E 'History|SerialReuse'
 stop_all
 xvfb_pid=""
 unset XAUTHORITY QUILLIX_UI_DISPLAY
@@ -186,7 +187,7 @@ if [ -n "$wine32" ]; then
     quillix_configure windows-i686 "$win_dir/quillix-i686" -DQUILLIX_HEADER_ONLY_INCLUDE="$header_only" \
         -DQUILLIX_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$wine32"
     cmake --build "$win_dir/quillix-i686" -j "$jobs"
-    quillix_test windows-i686 "$win_dir/quillix-i686" -j "$jobs"
+    quillix_test windows-i686 "$win_dir/quillix-i686" -j "$jobs" "${repeat[@]}"
 else
     echo "32-bit Windows: Wine cannot run 32-bit programs here; building without the tests, which are not run."
     quillix_configure windows-i686 "$win_dir/quillix-i686" -DQUILLIX_HEADER_ONLY_INCLUDE="$header_only" \

@@ -150,9 +150,19 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         std::wstring environment = ChildEnvironmentBlock(options);
         PROCESS_INFORMATION process{};
         // The program is named on its own too, so a blank in its folder can never start another program.
-        if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                            EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                            nullptr, &startup.StartupInfo, &process))
+        // Wine now and then fails to set up a new process (ERROR_INTERNAL_ERROR, nothing of the program
+        // has run); such a start is tried again, up to three more times.
+        bool started = false;
+        for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+            if (attempt > 0)
+                Sleep(100);
+            started = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                     EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                                     environment.data(), nullptr, &startup.StartupInfo, &process);
+            if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
+                break;
+        }
+        if (!started)
             return NotStarted("cannot start", program);
         Handle child(process.hProcess);
         Handle thread(process.hThread);
