@@ -1,5 +1,6 @@
 #include "model/IniFile.h"
 
+#include "platform/FileReplace.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -11,14 +12,6 @@
 #include <optional>
 #include <sstream>
 #include <vector>
-
-#ifdef _WIN32
-#include "platform/win/FileReplace.h"
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -55,61 +48,6 @@ uint32_t StrToUl32(const std::string& text) {
     uint32_t value = static_cast<uint32_t>(magnitude);
     return negative ? static_cast<uint32_t>(0u - value) : value;
 }
-
-#ifndef _WIN32
-// Writes `content` to `path` directly, truncating it.
-bool WriteInPlace(const std::string& path, const std::string& content) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
-}
-
-// Writes a temporary file beside `target` and renames it over the target, so a failed write never
-// damages the old file. Returns false with the old file untouched when any step fails; `tried` tells
-// whether the temporary file could be created at all.
-bool WriteByRename(const std::string& target, const std::string& content, bool& tried) {
-    tried = false;
-    struct stat old;
-    bool exists = stat(target.c_str(), &old) == 0;
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-    std::string temp = folder + ".quillix-ini-XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    tried = true;
-    bool ok = true;
-    if (exists) {
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
-        if (ok && fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
-            ok = false;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        ok = fchmod(fd, 0666 & ~mask) == 0;
-    }
-    size_t written = 0;
-    while (ok && written < content.size()) {
-        ssize_t n = write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
-}
-#endif
 
 } // namespace
 
@@ -294,28 +232,5 @@ bool CIniFile::MatchesFile() const {
 }
 
 bool CIniFile::Save() const {
-    std::string content = Serialize();
-#ifdef _WIN32
-    return platform::win::ReplaceFileContent(m_strPath, content);
-#else
-    // Work on the file a symbolic link points to, so the link itself survives.
-    std::string target = m_strPath;
-    if (char* resolved = realpath(m_strPath.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    // A file the user may not write is refused, as writing it in place would be.
-    if (exists && platform::IsWriteProtected(target))
-        return false;
-    // A device or a file with other hard links is written in place, so the names stay one file.
-    if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
-        return WriteInPlace(target, content);
-    bool tried = false;
-    if (WriteByRename(target, content, tried))
-        return true;
-    // Only a folder that refuses the temporary file leads to writing in place.
-    return !tried && WriteInPlace(target, content);
-#endif
+    return platform::ReplaceFileContent(m_strPath, Serialize()) == platform::WriteError::kNone;
 }

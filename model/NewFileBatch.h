@@ -1,41 +1,32 @@
 #pragma once
 
+#include "platform/FileReplace.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 // Writes many new files (the images of a serial-number run) with the promise of WriteBinFile: no file
 // appears under its name before all of its content is on the disk. The files of a batch share one
 // flush of their file system instead of one flush each, which is what makes thousands of small files
-// quick. A path that already names something is written at once through WriteBinFile, which keeps its
-// rules for existing files (write protection, links, devices).
+// quick (platform::NewFileBatch). A path that already names something is written at once, with the
+// rules of WriteBinFile for existing files (write protection, links, devices).
 class CNewFileBatch {
 public:
     static constexpr size_t kDefaultFilesPerFlush = 512;
 
     explicit CNewFileBatch(size_t filesPerFlush = kDefaultFilesPerFlush);
-    // Files added but not committed are removed with their temporary files.
-    ~CNewFileBatch();
-    CNewFileBatch(const CNewFileBatch&) = delete;
-    CNewFileBatch& operator=(const CNewFileBatch&) = delete;
 
     // Makes the folders of `path` (as PrepareOutputPath does) and writes the content to a temporary
     // file beside it; a full batch is committed. False when any of that fails.
     bool Add(std::string path, std::span<const uint8_t> bytes);
 
     // Flushes the written files to the disk, then gives each its name. False when a step fails; the
-    // files not yet named then never appear.
+    // files not yet named then never appear. Files not committed are removed with the batch.
     bool Commit();
 
 private:
-    struct Pending {
-        std::string tempPath;
-        std::string path;
-    };
-    void RemovePending();
-
     size_t m_filesPerFlush;
-    std::vector<Pending> m_pending;
+    platform::NewFileBatch m_batch;
 };

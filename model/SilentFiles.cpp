@@ -1,22 +1,11 @@
 #include "model/SilentFiles.h"
 
 #include "platform/Desktop.h"
+#include "platform/FileReplace.h"
 #include "platform/FileSystem.h"
 
 #include <cstdio>
 #include <string_view>
-
-#ifdef _WIN32
-#include "platform/win/FileReplace.h"
-#else
-#include "model/PosixFileWrite.h"
-
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -37,10 +26,6 @@ size_t FirstFolderEnd(const std::string& path) {
     size_t share = path.find_first_of(kSeparators, path.find_first_of(kSeparators, 2) + 1);
     return share == std::string::npos ? share : path.find_first_of(kSeparators, share + 1);
 }
-
-bool WriteFileSafely(const std::string& path, std::string_view content) {
-    return platform::win::ReplaceFileContent(path, content);
-}
 #else
 constexpr char kSeparator = '/';
 constexpr const char* kSeparators = "/";
@@ -52,63 +37,14 @@ bool IsAbsoluteOutputPath(const std::string& path) {
 size_t FirstFolderEnd(const std::string& path) {
     return path.find('/', 1);
 }
-
-// Writes straight into the target. A file that this call created is removed again on failure.
-bool WriteDirect(const std::string& path, std::string_view content) {
-    struct stat before;
-    bool existed = lstat(path.c_str(), &before) == 0;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAllToFd(fd, content);
-    ok = close(fd) == 0 && ok;
-    if (!ok && !existed)
-        unlink(path.c_str());
-    return ok;
-}
-
-// Replaces the content of the file at `path` as one step (see WriteBinFile).
-bool WriteFileSafely(const std::string& path, std::string_view content) {
-    struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
-    // A file the user may not write stays as it is: the rename below would replace it regardless.
-    if (exists && platform::IsWriteProtected(path))
-        return false;
-    // A device, or a file with other hard links, is written in place so every name sees the new data.
-    if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
-        return WriteDirect(path, content);
-    std::string target = path;
-    if (exists) {
-        // Replace the file a symbolic link names, not the link.
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved))
-            target = resolved;
-    } else {
-        struct stat link;
-        // A dangling link: writing through it creates the file it names.
-        if (lstat(path.c_str(), &link) == 0)
-            return WriteDirect(path, content);
-    }
-
-    std::string tempPath;
-    int fd = CreateTempBeside(target, tempPath);
-    if (fd < 0)
-        return WriteDirect(target, content);
-    bool ok = WriteAllToFd(fd, content);
-    // An existing file keeps its permissions; a new one gets the default ones, as if created directly.
-    if (ok && exists)
-        ok = fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(tempPath.c_str(), target.c_str()) == 0;
-    if (!ok)
-        unlink(tempPath.c_str());
-    return ok;
-}
 #endif
 
 bool CanWrite(const std::string& path, size_t size, const uint8_t* data) {
     return !path.empty() && data != nullptr && size != 0;
+}
+
+bool WriteFileSafely(const std::string& path, std::string_view content) {
+    return platform::ReplaceFileContent(path, content) == platform::WriteError::kNone;
 }
 
 } // namespace

@@ -22,10 +22,8 @@ std::string FormatTextDump(const uint8_t* data, size_t size);
 // Write the image raw or as a text dump. False without touching any file when the path is empty, the
 // data is null or the size is 0, and false when the file cannot be written completely.
 //
-// A regular file (a symbolic link is followed to it) or a new file is written to a temporary file
-// beside it, which replaces it only once complete, so a failure leaves no partial file and keeps an
-// existing file as it was. Anything else (a device, a pipe) and a folder that cannot take the
-// temporary file are written directly.
+// The file is written by platform::ReplaceFileContent: a failure leaves no partial file and an
+// existing file as it was, and a replaced file keeps its owner, group and permissions.
 bool WriteBinFile(const std::string& path, size_t size, const uint8_t* data);
 bool WriteTxtFile(const std::string& path, size_t size, const uint8_t* data);
 

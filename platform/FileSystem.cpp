@@ -46,11 +46,6 @@ bool IsWriteProtected(const std::string& path) {
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
 }
 
-bool HasOtherLinks(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
-}
-
 bool CanWriteInFolder(const std::string& folder) {
     return IsDirectory(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
 }

@@ -19,10 +19,6 @@ bool ClearReadOnly(const std::string& path);
 // writer must leave it alone rather than replace it.
 bool IsWriteProtected(const std::string& path);
 
-// True when the file at `path` has more than one name (hard links): it is written in place, so the
-// names stay one file.
-bool HasOtherLinks(const std::string& path);
-
 // True when this process may create files in `folder` (an existing directory).
 bool CanWriteInFolder(const std::string& folder);
 

@@ -101,18 +101,6 @@ bool IsWriteProtected(const std::string& path) {
     return false;
 }
 
-bool HasOtherLinks(const std::string& path) {
-    HANDLE file =
-        CreateFileW(win::Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool linked = GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1;
-    CloseHandle(file);
-    return linked;
-}
-
 // Folder permissions on Windows are access lists that no attribute shows: a file that the system lets
 // this process create (and deletes again on closing) answers the question.
 bool CanWriteInFolder(const std::string& folder) {

@@ -1,5 +1,6 @@
-// The real tool, run by an unprivileged user, dumping over a file that user may not write: the run
-// fails with 41531 and the file keeps its content. Root is dropped to "nobody" with setpriv.
+// The real tool dumping over a file it must not take: run by an unprivileged user over a file that user
+// may not write, the run fails with 41531 and the file keeps its content (root is dropped to "nobody"
+// with setpriv); run by root over a user's file, the file keeps its owner.
 #include "tests/support/Process.h"
 #include "tests/support/SimReader.h"
 
@@ -48,6 +49,32 @@ TEST(WriteProtectedDump, FailsWith41531AndKeepsTheFile) {
         EXPECT_EQ(run.status, 41) << option << ": " << run.err;
         EXPECT_NE(run.err.find("41531"), std::string::npos) << option << ": " << run.err;
         EXPECT_EQ(sim.Read("dump.bin"), "keep me") << option;
+    }
+}
+
+// Root dumping over a user's file: the file is replaced and stays the user's, so its owner can still
+// read it.
+TEST(DumpOverAnotherUsersFile, KeepsItsOwnerGroupAndMode) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give the file another owner";
+    for (const char* option : {"-r", "-t"}) {
+        SimReader sim("eeprom-usb");
+        sim.Write("Chip.ini", "[Quillix Config]\nProject Type=EEPROM\nBus Type=USB\n");
+        sim.Write("config.ini", "[Quillix Config]\nIni Name=Chip.ini\n");
+        sim.Write("dump.bin", "old dump");
+        const std::string dump = sim.File("dump.bin");
+        ASSERT_EQ(chown(dump.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(dump.c_str(), 0640), 0);
+
+        RunResult run =
+            testsupport::RunProgram(testsupport::CopyInto(QUILLIX_BINARY, sim.Path()), {option, dump});
+        EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+        EXPECT_NE(sim.Read("dump.bin"), "old dump") << option;
+        struct stat st;
+        ASSERT_EQ(stat(dump.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u) << option;
+        EXPECT_EQ(st.st_gid, 65534u) << option;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << option;
     }
 }
 

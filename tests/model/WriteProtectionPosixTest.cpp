@@ -1,44 +1,25 @@
 // Dumps and INI files over a file the user may not write, and over a file with other hard links. Root
 // may write every file, so the writes run in a child process that dropped its privileges.
 #include "model/IniFile.h"
+#include "model/NewFileBatch.h"
 #include "tests/model/DumpFiles.h"
+#include "tests/support/AsUserPosix.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <grp.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using dumptest::Counting;
 using dumptest::EntriesOf;
+using testsupport::RunAsUser;
 using testsupport::TempDir;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-constexpr int kCannotDrop = 77;
-
-// Runs `write` in a child that is not root (root drops to an unprivileged user first); the child's
-// answer, or nullopt when the privileges could not be dropped.
-std::optional<bool> WriteAsUser(const std::function<bool()>& write) {
-    pid_t child = fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(kCannotDrop);
-        _exit(write() ? 1 : 0);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == kCannotDrop)
-        return std::nullopt;
-    return WEXITSTATUS(status) == 1;
-}
 
 struct ProtectedCase {
     const char* name;
@@ -57,7 +38,7 @@ TEST_P(WriteProtectedFile, IsRefusedAndLeftAsItWas) {
     struct stat before;
     ASSERT_EQ(stat(dir.File("target").c_str(), &before), 0);
 
-    std::optional<bool> written = WriteAsUser([&] { return GetParam().write(dir.File("target")); });
+    std::optional<bool> written = RunAsUser([&] { return GetParam().write(dir.File("target")); });
     if (!written)
         GTEST_SKIP() << "cannot run as an unprivileged user here";
     EXPECT_FALSE(*written) << "a write-protected file must not be reported as written";
@@ -103,7 +84,7 @@ TEST(WriteUnprotectedFile, StillReplacesAFileTheUserMayWrite) {
     dir.Write("target", "old");
     ASSERT_EQ(chmod(dir.File("target").c_str(), 0666), 0);
     std::optional<bool> written =
-        WriteAsUser([&] { return WriteBinFile(dir.File("target"), kImage.size(), kImage.data()); });
+        RunAsUser([&] { return WriteBinFile(dir.File("target"), kImage.size(), kImage.data()); });
     if (!written)
         GTEST_SKIP() << "cannot run as an unprivileged user here";
     EXPECT_TRUE(*written);
@@ -143,5 +124,68 @@ INSTANTIATE_TEST_SUITE_P(
                    FormatTextDump(kImage.data(), kImage.size())},
         LinkedCase{"IniSave", SaveIni, "[New]\nkey=value\n\n"}),
     [](const testing::TestParamInfo<LinkedCase>& info) { return info.param.name; });
+
+// A replaced file keeps its owner, group and permissions, whoever replaces it: root over a user's file
+// (that user must still read it), a user over root's file that everyone may write.
+struct OwnerCase {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool writtenByRoot;
+};
+
+const OwnerCase kOwnerCases[] = {
+    {"RootOverNobodysFile", testsupport::kNobody, testsupport::kNoGroup, 0640, true},
+    {"RootOverGroupFile", 0, testsupport::kNoGroup, 0660, true},
+    {"NobodyOverRootsSharedFile", 0, 0, 0666, false},
+};
+
+bool SaveSerialImage(const std::string& path) {
+    CNewFileBatch batch;
+    return batch.Add(path, kImage) && batch.Commit();
+}
+
+const LinkedCase kOwnerWriters[] = {
+    {"BinaryDump", [](const std::string& path) { return WriteBinFile(path, kImage.size(), kImage.data()); },
+     std::string(kImage.begin(), kImage.end())},
+    {"TextDump", [](const std::string& path) { return WriteTxtFile(path, kImage.size(), kImage.data()); },
+     FormatTextDump(kImage.data(), kImage.size())},
+    {"IniSave", SaveIni, "[New]\nkey=value\n\n"},
+    {"SerialImage", SaveSerialImage, std::string(kImage.begin(), kImage.end())},
+};
+
+class ReplacedFileOwner : public testing::TestWithParam<std::tuple<OwnerCase, LinkedCase>> {};
+
+TEST_P(ReplacedFileOwner, StaysWithTheFile) {
+    const auto& [owner, writer] = GetParam();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give the file another owner";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    dir.Write("target", "old content");
+    const std::string path = dir.File("target");
+    ASSERT_EQ(chown(path.c_str(), owner.owner, owner.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), owner.mode), 0);
+
+    std::optional<bool> written = owner.writtenByRoot ? std::optional<bool>(writer.write(path))
+                                                      : RunAsUser([&] { return writer.write(path); });
+    ASSERT_TRUE(written.has_value()) << "cannot run as an unprivileged user here";
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(dir.Read("target"), writer.expected);
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, owner.owner);
+    EXPECT_EQ(after.st_gid, owner.group);
+    EXPECT_EQ(after.st_mode & 07777, owner.mode);
+    EXPECT_EQ(EntriesOf(dir), std::set<std::string>{"target"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ReplacedFileOwner,
+                         testing::Combine(testing::ValuesIn(kOwnerCases), testing::ValuesIn(kOwnerWriters)),
+                         [](const testing::TestParamInfo<ReplacedFileOwner::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 } // namespace

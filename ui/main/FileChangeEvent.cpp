@@ -48,7 +48,7 @@ void CFileChangeEvent::AddFile(const std::string& path) {
                                   [&](const CFileInfo& f) { return f.strPath == path; });
         if (known != m_Files.end())
             return;
-        m_Files.push_back({path, {FileWriteTimeNs(path), false}});
+        m_Files.push_back({path, {platform::FileWriteTimeNs(path), false}});
     }
     Wake(true);
 }
@@ -73,8 +73,8 @@ bool CFileChangeEvent::StartWatch() {
     TraceScope scope("CFileChangeEvent::StartWatch", kTraceApp);
     if (IsWatching())
         return true;
-    m_pHandles.reset(OpenWatchHandles());
-    if (!m_pHandles) {
+    m_pWatch = platform::FolderWatch::Open();
+    if (!m_pWatch) {
         TraceLine(scope, "No change notifications\n");
         return false;
     }
@@ -82,7 +82,7 @@ bool CFileChangeEvent::StartWatch() {
     try {
         m_Thread = std::thread(&CFileChangeEvent::WatchLoop, this);
     } catch (const std::system_error&) {
-        m_pHandles.reset();
+        m_pWatch.reset();
         TraceLine(scope, "Thread not started\n");
         return false;
     }
@@ -97,22 +97,36 @@ void CFileChangeEvent::StopWatch() {
     m_bStop = true;
     Wake(false);
     m_Thread.join();
-    m_pHandles.reset();
+    m_pWatch.reset();
 }
 
 void CFileChangeEvent::Wake(bool wait) {
-    if (!m_pHandles)
+    if (!m_pWatch)
         return;
     uint64_t request;
     {
         std::lock_guard lock(m_Lock);
         request = ++m_nRequested;
     }
-    SignalWake(*m_pHandles);
+    m_pWatch->Wake();
     if (wait) {
         std::unique_lock lock(m_Lock);
         m_Followed.wait(lock, [&] { return m_nFollowed >= request || m_bStop; });
     }
+}
+
+void CFileChangeEvent::WatchLoop() {
+    while (!m_bStop) {
+        const uint64_t request = NextRequest();
+        m_pWatch->Follow(Folders());
+        Followed(request);
+        for (const std::string& folder : m_pWatch->WaitForChanges()) {
+            if (m_bStop)
+                break;
+            CheckFolder(folder);
+        }
+    }
+    Followed(NextRequest());
 }
 
 uint64_t CFileChangeEvent::NextRequest() const {
@@ -147,7 +161,7 @@ void CFileChangeEvent::CheckFolder(const std::string& folder) {
     }
     for (const std::string& path : paths) {
         platform::Sleep(kSettleMs);
-        std::optional<int64_t> now = FileWriteTimeNs(path);
+        std::optional<int64_t> now = platform::FileWriteTimeNs(path);
         std::optional<FileEventKind> event;
         {
             std::lock_guard lock(m_Lock);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FolderWatch.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -30,9 +32,6 @@ inline constexpr int64_t kSameFileTimeNs = 500'000'000;
 // One check of a file after a change in its folder: `currentWriteNs` is its last-write time now, or none
 // when it cannot be opened. Updates the state; the event to report, if any.
 std::optional<FileEventKind> CheckWatchedFile(FileTimeState& state, std::optional<int64_t> currentWriteNs);
-
-// The last-write time of a file, or none when it cannot be opened.
-std::optional<int64_t> FileWriteTimeNs(const std::string& path);
 
 // A watched file: its full path and what was last seen of it.
 struct CFileInfo {
@@ -69,14 +68,7 @@ protected:
     virtual void OnFileEvent(const std::string& path, FileEventKind kind) = 0;
 
 private:
-    // The operating system's part (FileChangeWatch.cpp and its Windows twin): the handles of the running
-    // thread (closed by HandlesCloser), its wake-up signal and its loop.
-    struct WatchHandles;
-    struct HandlesCloser {
-        void operator()(WatchHandles* handles) const;
-    };
-    static WatchHandles* OpenWatchHandles();
-    static void SignalWake(WatchHandles& handles);
+    // The thread: follows the folders of the watched files and checks those of a folder that changed.
     void WatchLoop();
 
     // Asks the thread to follow the watched files again; waits until it does when `wait` is set.
@@ -96,5 +88,6 @@ private:
     uint64_t m_nRequested = 0;
     uint64_t m_nFollowed = 0;
     std::condition_variable m_Followed;
-    std::unique_ptr<WatchHandles, HandlesCloser> m_pHandles;
+    // The change notifications of the running thread.
+    std::unique_ptr<platform::FolderWatch> m_pWatch;
 };

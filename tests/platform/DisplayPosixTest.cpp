@@ -1,4 +1,4 @@
-#include "app/DialogModule.h"
+#include "platform/Display.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(DisplayCheck, SaysWhyNoWindowCanBeShown) {
         {{{"DISPLAY", listening}}, true, ""},
     };
     for (const Case& c : cases) {
-        std::string reason = DisplayUnavailableReason([&](const char* name) -> const char* {
+        std::string reason = platform::DisplayUnavailableReason([&](const char* name) -> const char* {
             auto it = c.env.find(name);
             return it == c.env.end() ? nullptr : it->second.c_str();
         });

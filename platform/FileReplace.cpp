@@ -1,0 +1,162 @@
+#include "platform/FileReplace.h"
+
+#include "platform/FileSystem.h"
+#include "platform/FileWriteSteps.h"
+
+#include <atomic>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+using namespace writesteps;
+
+// The kernel's own limit of links followed in one path.
+constexpr int kMaxLinkHops = 40;
+
+// The file a chain of symbolic links ends in: the path itself when it is no link. A relative link is
+// taken from the folder of the link.
+std::string FollowLinks(const std::string& path) {
+    std::string target = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        std::optional<std::string> text = ReadLink(target);
+        if (!text || text->empty())
+            return target;
+        target = text->front() == '/' ? *text : FolderOf(target) + *text;
+    }
+    return target;
+}
+
+// Creates ".NAME.PID.N.tmp" beside `target`, with a number no other file of the folder has.
+File CreateTempBeside(const std::string& target, bool privateFile, std::string& tempPath, WriteError& error) {
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(target);
+    const std::string prefix =
+        folder + "." + target.substr(folder.size()) + "." + std::to_string(CurrentProcessId()) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = prefix + std::to_string(counter++) + ".tmp";
+        bool nameTaken = false;
+        File file = CreateNew(tempPath, privateFile, error, nameTaken);
+        if (file.IsOpen() || !nameTaken)
+            return file;
+    }
+    return File();
+}
+
+// The last step's error unless an earlier one failed.
+WriteError CloseAfter(File& file, WriteError error) {
+    const WriteError closed = file.Close();
+    return error != WriteError::kNone ? error : closed;
+}
+
+// Writes straight into `path`. A file that this call created is removed again on failure.
+WriteError WriteInPlace(const std::string& path, std::string_view content, const FileFacts& old) {
+    WriteError error = WriteError::kNone;
+    File file = OpenForWriting(path, error);
+    if (!file.IsOpen())
+        return error;
+    error = file.Write(content);
+    if (error == WriteError::kNone && old.regular)
+        error = file.Sync();
+    error = CloseAfter(file, error);
+    if (error != WriteError::kNone && !old.exists)
+        RemoveFile(path);
+    return error;
+}
+
+} // namespace
+
+WriteError ReplaceFileContent(const std::string& path, std::string_view content) {
+    const std::string target = FollowLinks(path);
+    const FileFacts old = Inspect(target);
+    if (old.directory)
+        return WriteError::kFolder;
+    // The rename below would replace a file that may not be written.
+    if (old.exists && IsWriteProtected(target))
+        return WriteError::kWriteProtected;
+    // A device, or a file with other names, is written in place, so every name sees the data.
+    if (old.exists && (!old.regular || old.links > 1))
+        return WriteInPlace(target, content, old);
+
+    std::string tempPath;
+    WriteError error = WriteError::kNone;
+    File temp = CreateTempBeside(target, old.exists, tempPath, error);
+    if (!temp.IsOpen()) {
+        // A folder that refuses new files may still let its files be written.
+        return error == WriteError::kWriteProtected ? WriteInPlace(target, content, old) : error;
+    }
+    if (old.exists && (error = temp.TakeAccessOf(old)) == WriteError::kWriteProtected) {
+        // Only the file itself keeps an owner that this user cannot give.
+        temp.Close();
+        RemoveFile(tempPath);
+        return WriteInPlace(target, content, old);
+    }
+    if (error == WriteError::kNone)
+        error = temp.Write(content);
+    if (error == WriteError::kNone)
+        error = temp.Sync();
+    error = CloseAfter(temp, error);
+    if (error == WriteError::kNone)
+        error = MoveOver(tempPath, target);
+    if (error != WriteError::kNone)
+        RemoveFile(tempPath);
+    return error;
+}
+
+NewFileBatch::~NewFileBatch() {
+    RemovePending();
+}
+
+WriteError NewFileBatch::Add(const std::string& path, std::string_view content) {
+    const FileFacts existing = Inspect(path);
+    if (existing.exists || existing.isLink)
+        return ReplaceFileContent(path, content);
+    std::string tempPath;
+    WriteError error = WriteError::kNone;
+    File temp = CreateTempBeside(path, false, tempPath, error);
+    if (!temp.IsOpen())
+        return ReplaceFileContent(path, content);
+    error = CloseAfter(temp, temp.Write(content));
+    if (error != WriteError::kNone) {
+        RemoveFile(tempPath);
+        return error;
+    }
+    m_pending.push_back({tempPath, path});
+    return WriteError::kNone;
+}
+
+WriteError NewFileBatch::Commit() {
+    if (m_pending.empty())
+        return WriteError::kNone;
+    std::vector<std::string> written;
+    for (const Pending& file : m_pending)
+        written.push_back(file.tempPath);
+    // The content first, then the names: a crash between the two leaves temporary files, never a
+    // partial file under its name.
+    WriteError error = SyncFiles(written);
+    std::set<std::string> folders;
+    size_t named = 0;
+    while (error == WriteError::kNone && named < m_pending.size()) {
+        error = MoveOver(m_pending[named].tempPath, m_pending[named].path);
+        if (error == WriteError::kNone)
+            folders.insert(FolderOf(m_pending[named++].path));
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(named));
+    if (error != WriteError::kNone) {
+        RemovePending();
+        return error;
+    }
+    for (const std::string& folder : folders)
+        if ((error = SyncFolder(folder)) != WriteError::kNone)
+            return error;
+    return WriteError::kNone;
+}
+
+void NewFileBatch::RemovePending() {
+    for (const Pending& file : m_pending)
+        RemoveFile(file.tempPath);
+    m_pending.clear();
+}
+
+} // namespace platform

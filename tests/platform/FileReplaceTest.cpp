@@ -1,0 +1,109 @@
+// The one file-replace routine and the batch of new files, on both systems.
+#include "platform/FileReplace.h"
+
+#include "platform/FileSystem.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+using platform::WriteError;
+using testsupport::TempDir;
+
+namespace {
+
+std::set<std::string> EntriesOf(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(ReplaceFileContent, WritesANewFileAndReplacesAnOldOne) {
+    TempDir dir;
+    ASSERT_EQ(platform::ReplaceFileContent(dir.File("out.bin"), "first"), WriteError::kNone);
+    EXPECT_EQ(dir.Read("out.bin"), "first");
+    ASSERT_EQ(platform::ReplaceFileContent(dir.File("out.bin"), "second, longer"), WriteError::kNone);
+    EXPECT_EQ(dir.Read("out.bin"), "second, longer");
+    ASSERT_EQ(platform::ReplaceFileContent(dir.File("out.bin"), ""), WriteError::kNone);
+    EXPECT_EQ(dir.Read("out.bin"), "");
+    EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"out.bin"});
+}
+
+struct RefusedCase {
+    const char* name;
+    // Prepares the folder and gives the path to write.
+    std::function<std::string(const TempDir&)> setUp;
+    WriteError error;
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"MissingFolder", [](const TempDir& dir) { return dir.File("missing/out.bin"); }, WriteError::kFolder},
+    {"FileWhereAFolderIsExpected",
+     [](const TempDir& dir) {
+         dir.Write("file", "in the way");
+         return dir.File("file/out.bin");
+     },
+     WriteError::kFolder},
+    {"FolderWhereTheFileGoes",
+     [](const TempDir& dir) {
+         platform::CreateDirectories(dir.File("out.bin"));
+         return dir.File("out.bin");
+     },
+     WriteError::kFolder},
+};
+
+class ReplaceRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ReplaceRefused, SaysWhyAndLeavesNothingBehind) {
+    TempDir dir;
+    const std::string path = GetParam().setUp(dir);
+    const std::set<std::string> before = EntriesOf(dir.Path());
+    EXPECT_EQ(platform::ReplaceFileContent(path, "content"), GetParam().error);
+    EXPECT_EQ(EntriesOf(dir.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReplaceRefused, testing::ValuesIn(kRefusedCases),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST(NewFileBatch, NamesAppearOnlyWhenCommitted) {
+    TempDir dir;
+    platform::NewFileBatch batch;
+    ASSERT_EQ(batch.Add(dir.File("1.bin"), "one"), WriteError::kNone);
+    ASSERT_EQ(batch.Add(dir.File("2.bin"), "two"), WriteError::kNone);
+    EXPECT_EQ(batch.PendingCount(), 2u);
+    for (const std::string& name : EntriesOf(dir.Path()))
+        EXPECT_TRUE(name.starts_with(".") && name.ends_with(".tmp")) << name;
+    ASSERT_EQ(batch.Commit(), WriteError::kNone);
+    EXPECT_EQ(batch.PendingCount(), 0u);
+    EXPECT_EQ(EntriesOf(dir.Path()), (std::set<std::string>{"1.bin", "2.bin"}));
+    EXPECT_EQ(dir.Read("2.bin"), "two");
+}
+
+TEST(NewFileBatch, AnUncommittedBatchLeavesNothingAndAnExistingFileIsWrittenAtOnce) {
+    TempDir dir;
+    dir.Write("old.bin", "old");
+    {
+        platform::NewFileBatch batch;
+        ASSERT_EQ(batch.Add(dir.File("new.bin"), "new"), WriteError::kNone);
+        ASSERT_EQ(batch.Add(dir.File("old.bin"), "replaced"), WriteError::kNone);
+        EXPECT_EQ(batch.PendingCount(), 1u);
+        EXPECT_EQ(dir.Read("old.bin"), "replaced");
+    }
+    EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"old.bin"});
+}
+
+TEST(NewFileBatch, AFileThatCannotBeWrittenFailsTheAdd) {
+    TempDir dir;
+    dir.Write("file", "in the way");
+    platform::NewFileBatch batch;
+    EXPECT_EQ(batch.Add(dir.File("file/1.bin"), "one"), WriteError::kFolder);
+    EXPECT_EQ(batch.Commit(), WriteError::kNone);
+    EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"file"});
+}
+
+} // namespace
