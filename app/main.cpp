@@ -7,10 +7,12 @@
 #include "device/DevTypeInfo.h"
 #include "platform/CommandLine.h"
 #include "platform/Desktop.h"
+#include "platform/Process.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    platform::TreatFileSizeLimitAsWriteFailure();
     CQuillixApp::Steps steps;
     steps.createDevTypeInfo = CreateDevTypeInfo;
     steps.destroyDevTypeInfo = DestroyDevTypeInfo;

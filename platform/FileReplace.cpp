@@ -4,6 +4,7 @@
 #include "platform/FileWriteSteps.h"
 
 #include <atomic>
+#include <optional>
 #include <set>
 
 namespace platform {
@@ -16,16 +17,42 @@ using namespace writesteps;
 constexpr int kMaxLinkHops = 40;
 
 // The file a chain of symbolic links ends in: the path itself when it is no link. A relative link is
-// taken from the folder of the link.
-std::string FollowLinks(const std::string& path) {
+// taken from the folder of the link. Nullopt when a link of the chain may not be followed.
+std::optional<std::string> FollowLinks(const std::string& path) {
     std::string target = path;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         std::optional<std::string> text = ReadLink(target);
         if (!text || text->empty())
             return target;
+        if (!MayFollowLink(target))
+            return std::nullopt;
         target = text->front() == '/' ? *text : FolderOf(target) + *text;
     }
     return target;
+}
+
+// The process id in a temporary file's name ".NAME.PID.N.tmp"; nullopt for any other name.
+std::optional<uint64_t> TemporaryFileProcess(const std::string& name) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (!name.starts_with(".") || !name.ends_with(kSuffix))
+        return std::nullopt;
+    const std::string stem = name.substr(0, name.size() - kSuffix.size());
+    const size_t numberDot = stem.rfind('.');
+    if (numberDot == std::string::npos || numberDot == 0)
+        return std::nullopt;
+    const size_t processDot = stem.rfind('.', numberDot - 1);
+    // At least one character of NAME between the leading '.' and the process id.
+    if (processDot == std::string::npos || processDot < 2)
+        return std::nullopt;
+    const std::string number = stem.substr(numberDot + 1);
+    const std::string process = stem.substr(processDot + 1, numberDot - processDot - 1);
+    const auto allDigits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 19 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!allDigits(number) || !allDigits(process))
+        return std::nullopt;
+    return std::stoull(process);
 }
 
 // Creates ".NAME.PID.N.tmp" beside `target`, with a number no other file of the folder has.
@@ -50,13 +77,19 @@ WriteError CloseAfter(File& file, WriteError error) {
     return error != WriteError::kNone ? error : closed;
 }
 
-// Writes straight into `path`. A file that this call created is removed again on failure.
+// Writes straight into `path`. A regular file first gets the space of the new content, so a full disk
+// or a file-size limit leaves its old content; a file that this call created is removed on failure.
 WriteError WriteInPlace(const std::string& path, std::string_view content, const FileFacts& old) {
     WriteError error = WriteError::kNone;
-    File file = OpenForWriting(path, error);
+    File file = OpenForWriting(path, !old.regular, error);
     if (!file.IsOpen())
         return error;
-    error = file.Write(content);
+    if (old.regular)
+        error = file.Reserve(content.size());
+    if (error == WriteError::kNone)
+        error = file.Write(content);
+    if (error == WriteError::kNone && old.regular)
+        error = file.SetSize(content.size());
     if (error == WriteError::kNone && old.regular)
         error = file.Sync();
     error = CloseAfter(file, error);
@@ -67,11 +100,24 @@ WriteError WriteInPlace(const std::string& path, std::string_view content, const
 
 } // namespace
 
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+    const uint64_t self = CurrentProcessId();
+    for (const std::string& name : OwnHiddenTemporaryFiles(folder)) {
+        const std::optional<uint64_t> process = TemporaryFileProcess(name);
+        if (process && *process != self && !ProcessExists(*process))
+            RemoveFile(folder + name);
+    }
+}
+
 WriteError ReplaceFileContent(const std::string& path, std::string_view content) {
-    const std::string target = FollowLinks(path);
+    const std::optional<std::string> followed = FollowLinks(path);
+    if (!followed)
+        return WriteError::kLinkRefused;
+    const std::string& target = *followed;
     const FileFacts old = Inspect(target);
     if (old.directory)
         return WriteError::kFolder;
+    RemoveStaleTemporaryFiles(FolderOf(target));
     // The rename below would replace a file that may not be written.
     if (old.exists && IsWriteProtected(target))
         return WriteError::kWriteProtected;
@@ -112,6 +158,9 @@ WriteError NewFileBatch::Add(const std::string& path, std::string_view content) 
     const FileFacts existing = Inspect(path);
     if (existing.exists || existing.isLink)
         return ReplaceFileContent(path, content);
+    const std::string folder = FolderOf(path);
+    if (m_cleanedFolders.insert(folder).second)
+        RemoveStaleTemporaryFiles(folder);
     std::string tempPath;
     WriteError error = WriteError::kNone;
     File temp = CreateTempBeside(path, false, tempPath, error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@ enum class WriteError : uint8_t {
     kNone,
     kFolder,         // the folder is missing or not a folder, or a folder stands where the file goes
     kWriteProtected, // the file, or the folder, may not be written
+    kLinkRefused,    // a symbolic link in a shared folder that this user does not follow
     kDiskFull,       // no space left (or the quota is used up)
     kSizeLimit,      // the file would exceed this process's file-size limit
     kFailed,         // any other failure of the system
@@ -23,9 +25,13 @@ enum class WriteError : uint8_t {
 // the permissions of a file created directly.
 //
 // - A write-protected file (one this user may not write) is refused.
-// - A symbolic link is followed to the file it names.
+// - A symbolic link is followed to the file it names, as the kernel's own protection of shared
+//   folders would: in a sticky world-writable folder only a link of this user or of the folder's
+//   owner is followed; another one is refused.
 // - A file with other hard links, a file whose owner this user cannot give to a new file, a device,
 //   and a file in a folder that refuses new files are written in place.
+// - Temporary files that a process which has ended left in the folder are removed (see
+//   RemoveStaleTemporaryFiles).
 WriteError ReplaceFileContent(const std::string& path, std::string_view content);
 
 // Writes many new files, each with the promise of ReplaceFileContent (no file appears under its name
@@ -54,6 +60,11 @@ private:
     void RemovePending();
 
     std::vector<Pending> m_pending;
+    std::set<std::string> m_cleanedFolders;
 };
+
+// Removes the temporary files of the writers above (".NAME.PID.N.tmp") that this user owns in `folder`
+// and whose process has ended: a run killed while it wrote leaves them.
+void RemoveStaleTemporaryFiles(const std::string& folder);
 
 } // namespace platform

@@ -43,6 +43,10 @@ bool IsWriteProtected(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return false;
+    // A file without any write permission bit is protected from everyone, root too, as a file with the
+    // read-only attribute is on Windows.
+    if (!S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
 }
 

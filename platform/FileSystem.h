@@ -16,7 +16,8 @@ bool IsReadOnly(const std::string& path);
 bool ClearReadOnly(const std::string& path);
 
 // True when `path` exists and this process may not write it (permissions, read-only attribute), so a
-// writer must leave it alone rather than replace it.
+// writer must leave it alone rather than replace it. A file without any write permission bit is
+// protected from root too.
 bool IsWriteProtected(const std::string& path);
 
 // True when this process may create files in `folder` (an existing directory).

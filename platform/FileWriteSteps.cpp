@@ -5,8 +5,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +84,15 @@ std::optional<std::string> ReadLink(const std::string& path) {
     return std::string(text, static_cast<size_t>(length));
 }
 
+bool MayFollowLink(const std::string& path) {
+    struct stat link, folder;
+    const std::string folderPath = FolderOf(path);
+    if (lstat(path.c_str(), &link) != 0 || stat(folderPath.empty() ? "." : folderPath.c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
 File::~File() {
     Close();
 }
@@ -105,6 +118,24 @@ WriteError File::Write(std::string_view content) {
         content.remove_prefix(static_cast<size_t>(written));
     }
     return WriteError::kNone;
+}
+
+WriteError File::Reserve(uint64_t size) {
+    // Writing beyond the file-size limit fails even where the file holds data already.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+        return WriteError::kSizeLimit;
+    if (size == 0)
+        return WriteError::kNone;
+    const int error = posix_fallocate(Fd(m_handle), 0, static_cast<off_t>(size));
+    // A file system that cannot reserve space is written without the reservation.
+    if (error == 0 || error == EOPNOTSUPP || error == EINVAL || error == ENODEV)
+        return WriteError::kNone;
+    return FromErrno(error);
+}
+
+WriteError File::SetSize(uint64_t size) {
+    return ftruncate(Fd(m_handle), static_cast<off_t>(size)) == 0 ? WriteError::kNone : LastError();
 }
 
 WriteError File::TakeAccessOf(const FileFacts& old) {
@@ -133,8 +164,8 @@ File CreateNew(const std::string& path, bool privateFile, WriteError& error, boo
     return File(fd);
 }
 
-File OpenForWriting(const std::string& path, WriteError& error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+File OpenForWriting(const std::string& path, bool truncate, WriteError& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0666);
     error = fd < 0 ? LastError() : WriteError::kNone;
     return File(fd);
 }
@@ -166,6 +197,29 @@ WriteError SyncFolder(const std::string& folder) {
 
 uint64_t CurrentProcessId() {
     return static_cast<uint64_t>(getpid());
+}
+
+bool ProcessExists(uint64_t id) {
+    if (id == 0 || id > static_cast<uint64_t>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+std::vector<std::string> OwnHiddenTemporaryFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with(".") || !name.ends_with(".tmp"))
+            continue;
+        struct stat st;
+        if (lstat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
 }
 
 } // namespace platform::writesteps

@@ -29,6 +29,9 @@ FileFacts Inspect(const std::string& path);
 
 // The text of the symbolic link at `path`; nullopt when it is none.
 std::optional<std::string> ReadLink(const std::string& path);
+// False for a link that lies in a sticky world-writable folder and belongs neither to this user nor to
+// the folder's owner: someone else may have planted it there.
+bool MayFollowLink(const std::string& path);
 
 // An open file for writing, closed when destroyed.
 class File {
@@ -44,6 +47,11 @@ public:
     bool IsOpen() const { return m_handle != kClosed; }
     // Writes all of `content` at the current position.
     WriteError Write(std::string_view content);
+    // Makes sure the file can hold `size` bytes (disk space, file-size limit) without changing its
+    // content, so that overwriting it cannot fail halfway for want of space.
+    WriteError Reserve(uint64_t size);
+    // Sets the file's length.
+    WriteError SetSize(uint64_t size);
     // Gives the file the owner, group and permissions (or attributes) of `old`. kWriteProtected when the
     // system does not let this user give that owner.
     WriteError TakeAccessOf(const FileFacts& old);
@@ -60,8 +68,8 @@ private:
 // Creates a file that does not exist yet; `nameTaken` tells that something had that name. A private
 // file is readable by this user only until TakeAccessOf; any other gets the default permissions.
 File CreateNew(const std::string& path, bool privateFile, WriteError& error, bool& nameTaken);
-// Opens a file for writing, emptied, creating it when missing.
-File OpenForWriting(const std::string& path, WriteError& error);
+// Opens a file for writing at its start, creating it when missing; `truncate` empties it.
+File OpenForWriting(const std::string& path, bool truncate, WriteError& error);
 
 // Renames `from` over `to`.
 WriteError MoveOver(const std::string& from, const std::string& to);
@@ -72,5 +80,10 @@ WriteError SyncFiles(const std::vector<std::string>& paths);
 WriteError SyncFolder(const std::string& folder);
 
 uint64_t CurrentProcessId();
+// True while a process of that id runs.
+bool ProcessExists(uint64_t id);
+// The names of the regular files in `folder` (a path ending with a separator, or "") that start with
+// '.' and end with ".tmp" and that this user owns.
+std::vector<std::string> OwnHiddenTemporaryFiles(const std::string& folder);
 
 } // namespace platform::writesteps

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -21,6 +22,10 @@ bool RunAndWait(const std::string& program, const std::vector<std::string>& argu
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return true;
+}
+
+void TreatFileSizeLimitAsWriteFailure() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace platform

@@ -9,4 +9,8 @@ namespace platform {
 // directory, and waits for it to end without a time limit. True when the process was started.
 bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments);
 
+// Makes a write beyond the process's file-size limit fail (EFBIG) as a write to a full disk does,
+// instead of ending the process (SIGXFSZ). Windows has no such limit.
+void TreatFileSizeLimitAsWriteFailure();
+
 } // namespace platform

@@ -1,9 +1,11 @@
 #include "history/tool/HistoryTool.h"
 #include "platform/CommandLine.h"
+#include "platform/Process.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    platform::TreatFileSizeLimitAsWriteFailure();
     // File names reach the tool in UTF-8 on every system.
     std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
     if (!args.empty())

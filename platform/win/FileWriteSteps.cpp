@@ -75,6 +75,10 @@ std::optional<std::string> ReadLink(const std::string&) {
     return std::nullopt;
 }
 
+bool MayFollowLink(const std::string&) {
+    return true;
+}
+
 File::~File() {
     Close();
 }
@@ -98,6 +102,28 @@ WriteError File::Write(std::string_view content) {
             return WriteError::kFailed;
         content.remove_prefix(written);
     }
+    return WriteError::kNone;
+}
+
+WriteError File::Reserve(uint64_t size) {
+    // Lengthening the file takes the space; the bytes it holds stay.
+    LARGE_INTEGER current{};
+    if (!GetFileSizeEx(Handle(m_handle), &current))
+        return LastError();
+    if (static_cast<uint64_t>(current.QuadPart) >= size)
+        return WriteError::kNone;
+    const WriteError error = SetSize(size);
+    LARGE_INTEGER start{};
+    if (error == WriteError::kNone && !SetFilePointerEx(Handle(m_handle), start, nullptr, FILE_BEGIN))
+        return LastError();
+    return error;
+}
+
+WriteError File::SetSize(uint64_t size) {
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(Handle(m_handle), end, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(m_handle)))
+        return LastError();
     return WriteError::kNone;
 }
 
@@ -132,8 +158,8 @@ File CreateNew(const std::string& path, bool, WriteError& error, bool& nameTaken
     return File(Stored(file));
 }
 
-File OpenForWriting(const std::string& path, WriteError& error) {
-    const HANDLE file = OpenForFlags(path, GENERIC_WRITE, CREATE_ALWAYS);
+File OpenForWriting(const std::string& path, bool truncate, WriteError& error) {
+    const HANDLE file = OpenForFlags(path, GENERIC_WRITE, truncate ? CREATE_ALWAYS : OPEN_ALWAYS);
     error = file == INVALID_HANDLE_VALUE ? LastError() : WriteError::kNone;
     return File(Stored(file));
 }
@@ -169,6 +195,36 @@ WriteError SyncFolder(const std::string&) {
 
 uint64_t CurrentProcessId() {
     return GetCurrentProcessId();
+}
+
+bool ProcessExists(uint64_t id) {
+    if (id == 0 || id > MAXDWORD)
+        return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+// Windows keeps no owner that a user could differ in here: every such file of the folder counts.
+std::vector<std::string> OwnHiddenTemporaryFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(win::Widen(folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = win::Narrow(found.cFileName);
+        if ((found.dwFileAttributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+            name.starts_with(".") && name.ends_with(".tmp"))
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
 }
 
 } // namespace platform::writesteps

@@ -55,4 +55,6 @@ bool RunAndWait(const std::string& program, const std::vector<std::string>& argu
     return true;
 }
 
+void TreatFileSizeLimitAsWriteFailure() {}
+
 } // namespace platform

@@ -1,5 +1,5 @@
 // Fault scenarios that need a POSIX resource limit: the real tool dumping onto a file system that takes
-// only part of the dump.
+// only part of the dump, or under a file-size limit (`ulimit -f`), which is a write failure as well.
 #include "tests/support/Process.h"
 #include "tests/support/SimReader.h"
 
@@ -13,14 +13,16 @@
 
 namespace {
 
-// While it lives, the files that this process and the programs it starts write are limited to `bytes`,
-// and a write beyond the limit fails (EFBIG) instead of raising SIGXFSZ. Started programs inherit both.
+// While it lives, the files that this process and the programs it starts write are limited to `bytes`.
+// A write beyond the limit raises SIGXFSZ, which is ignored here (the write then fails with EFBIG) or
+// left as a shell's `ulimit -f` leaves it, ending the process unless the process ignores it itself.
+// Started programs inherit both.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    FileSizeLimit(rlim_t bytes, bool ignoreSignal) {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
+        ignore.sa_handler = ignoreSignal ? SIG_IGN : SIG_DFL;
         sigaction(SIGXFSZ, &ignore, &m_previous);
         rlimit limited = m_saved;
         limited.rlim_cur = bytes;
@@ -41,6 +43,7 @@ private:
 struct DumpCase {
     const char* name;
     const char* option;
+    bool ignoreSignal;
 };
 
 class DumpOnAFullDisk : public testing::TestWithParam<DumpCase> {};
@@ -58,7 +61,7 @@ TEST_P(DumpOnAFullDisk, LeavesNoPartialFile) {
     std::filesystem::create_directory(sim.File("out"));
     sim.Write("out/old.bin", "previous dump");
     auto dump = [&](const std::string& name) {
-        FileSizeLimit limit(0x10000);
+        FileSizeLimit limit(0x10000, GetParam().ignoreSignal);
         return testsupport::RunProgram(tool, {GetParam().option, sim.File(name)});
     };
 
@@ -75,7 +78,9 @@ TEST_P(DumpOnAFullDisk, LeavesNoPartialFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DumpOnAFullDisk,
-                         testing::Values(DumpCase{"Binary", "-r"}, DumpCase{"Text", "-t"}),
+                         testing::Values(DumpCase{"Binary", "-r", true}, DumpCase{"Text", "-t", true},
+                                         DumpCase{"BinaryUnderUlimit", "-r", false},
+                                         DumpCase{"TextUnderUlimit", "-t", false}),
                          [](const testing::TestParamInfo<DumpCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -31,25 +31,30 @@ RunResult RunUnprivileged(const std::string& tool, const std::vector<std::string
 TEST(WriteProtectedDump, FailsWith41531AndKeepsTheFile) {
     if (geteuid() == 0 && access(kSetpriv, X_OK) != 0)
         GTEST_SKIP() << "setpriv is missing: the tests run as root and cannot drop privileges";
-    for (const char* option : {"-r", "-t"}) {
-        SimReader sim("eeprom-usb");
-        sim.Write("Chip.ini", "[Quillix Config]\nProject Type=EEPROM\nBus Type=USB\n");
-        sim.Write("config.ini", "[Quillix Config]\nIni Name=Chip.ini\n");
-        const std::string tool = testsupport::CopyInto(QUILLIX_BINARY, sim.Path());
-        sim.Write("dump.bin", "keep me");
-        // Everything but the dump may be written by the unprivileged user (log, settings, simulator).
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(sim.Path()))
-            if (!entry.is_symlink())
-                std::filesystem::permissions(entry.path(), std::filesystem::perms::all,
-                                             std::filesystem::perm_options::add);
-        ASSERT_EQ(chmod(sim.Path().c_str(), 0777), 0);
-        ASSERT_EQ(chmod(sim.File("dump.bin").c_str(), 0444), 0);
+    // The user running the tests (root in CI) is stopped too: the file has no write permission bit.
+    for (const bool unprivileged : {true, false})
+        for (const char* option : {"-r", "-t"}) {
+            SimReader sim("eeprom-usb");
+            sim.Write("Chip.ini", "[Quillix Config]\nProject Type=EEPROM\nBus Type=USB\n");
+            sim.Write("config.ini", "[Quillix Config]\nIni Name=Chip.ini\n");
+            const std::string tool = testsupport::CopyInto(QUILLIX_BINARY, sim.Path());
+            sim.Write("dump.bin", "keep me");
+            // Everything but the dump may be written by the unprivileged user (log, settings, simulator).
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(sim.Path()))
+                if (!entry.is_symlink())
+                    std::filesystem::permissions(entry.path(), std::filesystem::perms::all,
+                                                 std::filesystem::perm_options::add);
+            ASSERT_EQ(chmod(sim.Path().c_str(), 0777), 0);
+            ASSERT_EQ(chmod(sim.File("dump.bin").c_str(), 0444), 0);
 
-        RunResult run = RunUnprivileged(tool, {option, sim.File("dump.bin")});
-        EXPECT_EQ(run.status, 41) << option << ": " << run.err;
-        EXPECT_NE(run.err.find("41531"), std::string::npos) << option << ": " << run.err;
-        EXPECT_EQ(sim.Read("dump.bin"), "keep me") << option;
-    }
+            const std::vector<std::string> args = {option, sim.File("dump.bin")};
+            RunResult run = unprivileged ? RunUnprivileged(tool, args) : testsupport::RunProgram(tool, args);
+            const std::string what =
+                std::string(option) + (unprivileged ? " unprivileged" : " as the test user");
+            EXPECT_EQ(run.status, 41) << what << ": " << run.err;
+            EXPECT_NE(run.err.find("41531"), std::string::npos) << what << ": " << run.err;
+            EXPECT_EQ(sim.Read("dump.bin"), "keep me") << what;
+        }
 }
 
 // Root dumping over a user's file: the file is replaced and stays the user's, so its owner can still
@@ -76,6 +81,26 @@ TEST(DumpOverAnotherUsersFile, KeepsItsOwnerGroupAndMode) {
         EXPECT_EQ(st.st_gid, 65534u) << option;
         EXPECT_EQ(st.st_mode & 07777, 0640u) << option;
     }
+}
+
+// A link that another user planted in a shared folder: root's dump does not follow it to root's file.
+TEST(DumpThroughAPlantedLink, FailsWith41531AndKeepsTheLinkedFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can plant a link of another user";
+    SimReader sim("eeprom-usb");
+    sim.Write("Chip.ini", "[Quillix Config]\nProject Type=EEPROM\nBus Type=USB\n");
+    sim.Write("config.ini", "[Quillix Config]\nIni Name=Chip.ini\n");
+    sim.Write("secret", "root's file");
+    ASSERT_EQ(mkdir(sim.File("shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(sim.File("shared").c_str(), 01777), 0);
+    ASSERT_EQ(symlink(sim.File("secret").c_str(), sim.File("shared/dump.bin").c_str()), 0);
+    ASSERT_EQ(lchown(sim.File("shared/dump.bin").c_str(), 65534, 65534), 0);
+
+    RunResult run = testsupport::RunProgram(testsupport::CopyInto(QUILLIX_BINARY, sim.Path()),
+                                            {"-r", sim.File("shared/dump.bin")});
+    EXPECT_EQ(run.status, 41) << run.err;
+    EXPECT_NE(run.err.find("41531"), std::string::npos) << run.err;
+    EXPECT_EQ(sim.Read("secret"), "root's file");
 }
 
 } // namespace

@@ -153,6 +153,22 @@ std::string NewTarget(const TempDir& dir) {
     return dir.File("out.bin");
 }
 
+// A file with a second name is written in place; the space of the new dump is taken before its first
+// byte is overwritten.
+std::string HardLinkedTarget(const TempDir& dir) {
+    dir.Write("out.bin", "previous dump");
+    link(dir.File("out.bin").c_str(), dir.File("other.bin").c_str());
+    return dir.File("out.bin");
+}
+
+// Larger than the file-size limit, and the new dump smaller than it: written in place, the dump would
+// fail only after it had overwritten the limit's worth of the old one.
+std::string LargeHardLinkedTarget(const TempDir& dir) {
+    dir.Write("out.bin", std::string(2000, 'o'));
+    link(dir.File("out.bin").c_str(), dir.File("other.bin").c_str());
+    return dir.File("out.bin");
+}
+
 std::string FullDevice(const TempDir&) {
     return "/dev/full";
 }
@@ -167,7 +183,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "SizeLimitKeepsOldFileBinary", DumpFormat::kBinary, ExistingTarget, 100, {"out.bin"}, "out.bin"},
         FailureCase{
-            "SizeLimitKeepsOldFileText", DumpFormat::kText, ExistingTarget, 100, {"out.bin"}, "out.bin"}),
+            "SizeLimitKeepsOldFileText", DumpFormat::kText, ExistingTarget, 100, {"out.bin"}, "out.bin"},
+        FailureCase{"SizeLimitKeepsHardLinkedFileBinary",
+                    DumpFormat::kBinary,
+                    HardLinkedTarget,
+                    100,
+                    {"out.bin", "other.bin"},
+                    "other.bin"},
+        FailureCase{"SizeLimitKeepsHardLinkedFileText",
+                    DumpFormat::kText,
+                    HardLinkedTarget,
+                    100,
+                    {"out.bin", "other.bin"},
+                    "other.bin"},
+        FailureCase{"SizeLimitKeepsLargeHardLinkedFile",
+                    DumpFormat::kBinary,
+                    LargeHardLinkedTarget,
+                    100,
+                    {"out.bin", "other.bin"},
+                    "other.bin"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(PrepareOutputPathTest, RelativePathIsBelowWorkingDirectory) {

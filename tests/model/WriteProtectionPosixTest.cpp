@@ -26,9 +26,14 @@ struct ProtectedCase {
     std::function<bool(const std::string&)> write;
 };
 
-class WriteProtectedFile : public testing::TestWithParam<ProtectedCase> {};
+// Who writes: a user without privileges, or the user running the tests (root in CI), whom a file
+// without any write permission bit stops as well.
+enum class Writer { kUnprivileged, kTestUser };
+
+class WriteProtectedFile : public testing::TestWithParam<std::tuple<ProtectedCase, Writer>> {};
 
 TEST_P(WriteProtectedFile, IsRefusedAndLeftAsItWas) {
+    const auto& [writer, who] = GetParam();
     TempDir dir;
     // The folder would take a temporary file, so only the file's own protection can stop the write.
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
@@ -38,7 +43,9 @@ TEST_P(WriteProtectedFile, IsRefusedAndLeftAsItWas) {
     struct stat before;
     ASSERT_EQ(stat(dir.File("target").c_str(), &before), 0);
 
-    std::optional<bool> written = RunAsUser([&] { return GetParam().write(dir.File("target")); });
+    std::optional<bool> written = who == Writer::kTestUser
+                                      ? std::optional<bool>(writer.write(dir.File("target")))
+                                      : RunAsUser([&] { return writer.write(dir.File("target")); });
     if (!written)
         GTEST_SKIP() << "cannot run as an unprivileged user here";
     EXPECT_FALSE(*written) << "a write-protected file must not be reported as written";
@@ -58,25 +65,30 @@ bool SaveIni(const std::string& path) {
 
 const std::vector<uint8_t> kImage = Counting(64);
 
+bool SaveSerialImage(const std::string& path) {
+    CNewFileBatch batch;
+    return batch.Add(path, kImage) && batch.Commit();
+}
+
+const ProtectedCase kProtectedWriters[] = {
+    {"BinaryDump", [](const std::string& path) { return WriteBinFile(path, kImage.size(), kImage.data()); }},
+    {"TextDump", [](const std::string& path) { return WriteTxtFile(path, kImage.size(), kImage.data()); }},
+    {"SilentDump",
+     [](const std::string& path) {
+         return SaveSilentDump(path, DumpFormat::kBinary, kImage.data(), kImage.size());
+     }},
+    {"IniSave", SaveIni},
+    {"SerialImage", SaveSerialImage},
+};
+
 INSTANTIATE_TEST_SUITE_P(Writers, WriteProtectedFile,
-                         testing::Values(ProtectedCase{"BinaryDump",
-                                                       [](const std::string& path) {
-                                                           return WriteBinFile(path, kImage.size(),
-                                                                               kImage.data());
-                                                       }},
-                                         ProtectedCase{"TextDump",
-                                                       [](const std::string& path) {
-                                                           return WriteTxtFile(path, kImage.size(),
-                                                                               kImage.data());
-                                                       }},
-                                         ProtectedCase{"SilentDump",
-                                                       [](const std::string& path) {
-                                                           return SaveSilentDump(path, DumpFormat::kBinary,
-                                                                                 kImage.data(),
-                                                                                 kImage.size());
-                                                       }},
-                                         ProtectedCase{"IniSave", SaveIni}),
-                         [](const testing::TestParamInfo<ProtectedCase>& info) { return info.param.name; });
+                         testing::Combine(testing::ValuesIn(kProtectedWriters),
+                                          testing::Values(Writer::kUnprivileged, Writer::kTestUser)),
+                         [](const testing::TestParamInfo<WriteProtectedFile::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Writer::kTestUser ? "_ByTestUser"
+                                                                                  : "_ByUnprivilegedUser");
+                         });
 
 TEST(WriteUnprotectedFile, StillReplacesAFileTheUserMayWrite) {
     TempDir dir;
@@ -141,11 +153,6 @@ const OwnerCase kOwnerCases[] = {
     {"NobodyOverRootsSharedFile", 0, 0, 0666, false},
 };
 
-bool SaveSerialImage(const std::string& path) {
-    CNewFileBatch batch;
-    return batch.Add(path, kImage) && batch.Commit();
-}
-
 const LinkedCase kOwnerWriters[] = {
     {"BinaryDump", [](const std::string& path) { return WriteBinFile(path, kImage.size(), kImage.data()); },
      std::string(kImage.begin(), kImage.end())},
@@ -184,6 +191,61 @@ TEST_P(ReplacedFileOwner, StaysWithTheFile) {
 INSTANTIATE_TEST_SUITE_P(Writers, ReplacedFileOwner,
                          testing::Combine(testing::ValuesIn(kOwnerCases), testing::ValuesIn(kOwnerWriters)),
                          [](const testing::TestParamInfo<ReplacedFileOwner::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// A symbolic link in a shared folder is followed only where the kernel's own rule of such folders would
+// follow it: in a sticky world-writable folder, a link of the writer or of the folder's owner.
+struct SharedLinkCase {
+    const char* name;
+    mode_t folderMode;
+    bool folderOfNobody;
+    bool linkOfNobody;
+    bool followed;
+};
+
+const SharedLinkCase kSharedLinkCases[] = {
+    {"PlantedInStickyFolder", 01777, false, true, false},
+    {"OwnLinkInStickyFolder", 01777, false, false, true},
+    {"FolderOwnersLinkInStickyFolder", 01777, true, true, true},
+    {"PlantedInFolderWithoutStickyBit", 0777, false, true, true},
+};
+
+class LinkInSharedFolder : public testing::TestWithParam<std::tuple<SharedLinkCase, LinkedCase>> {};
+
+TEST_P(LinkInSharedFolder, IsFollowedOnlyWhereTheKernelWould) {
+    const auto& [link, writer] = GetParam();
+    if ((link.folderOfNobody || link.linkOfNobody) && geteuid() != 0)
+        GTEST_SKIP() << "only root can give the link or the folder another owner";
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("shared").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.File("shared").c_str(), link.folderMode), 0);
+    if (link.folderOfNobody) {
+        ASSERT_EQ(chown(dir.File("shared").c_str(), testsupport::kNobody, testsupport::kNoGroup), 0);
+    }
+    dir.Write("victim", "the victim's content");
+    ASSERT_EQ(symlink(dir.File("victim").c_str(), dir.File("shared/dump.bin").c_str()), 0);
+    if (link.linkOfNobody) {
+        ASSERT_EQ(lchown(dir.File("shared/dump.bin").c_str(), testsupport::kNobody, testsupport::kNoGroup),
+                  0);
+    }
+
+    EXPECT_EQ(writer.write(dir.File("shared/dump.bin")), link.followed);
+    EXPECT_EQ(dir.Read("victim"), link.followed ? writer.expected : "the victim's content");
+    struct stat st;
+    ASSERT_EQ(lstat(dir.File("shared/dump.bin").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(EntriesOf(dir), (std::set<std::string>{"shared", "victim"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("shared")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, LinkInSharedFolder,
+                         testing::Combine(testing::ValuesIn(kSharedLinkCases),
+                                          testing::ValuesIn(kOwnerWriters)),
+                         [](const testing::TestParamInfo<LinkInSharedFolder::ParamType>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });

@@ -106,4 +106,45 @@ TEST(NewFileBatch, AFileThatCannotBeWrittenFailsTheAdd) {
     EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"file"});
 }
 
+// A run killed while it wrote leaves its temporary file behind; the next write into that folder removes
+// it, and nothing else. No system gives a process the id 999999999: Linux keeps ids below 2^22, Windows
+// gives multiples of 4.
+struct StaleCase {
+    const char* name;
+    std::function<WriteError(const std::string& path)> write;
+};
+
+const StaleCase kStaleCases[] = {
+    {"Replace", [](const std::string& path) { return platform::ReplaceFileContent(path, "new"); }},
+    {"Batch",
+     [](const std::string& path) {
+         platform::NewFileBatch batch;
+         const WriteError added = batch.Add(path, "new");
+         return added != WriteError::kNone ? added : batch.Commit();
+     }},
+};
+
+class StaleTemporaryFiles : public testing::TestWithParam<StaleCase> {};
+
+TEST_P(StaleTemporaryFiles, OfAnEndedProcessGoWhenTheFolderIsWrittenNext) {
+    TempDir dir;
+    const std::set<std::string> others = {"notes.tmp",
+                                          ".notes.tmp",
+                                          ".out.bin.abc.0.tmp",
+                                          ".999999999.0.tmp",
+                                          ".out.bin.999999999.x.tmp",
+                                          "out.bin.999999999.0.tmp"};
+    for (const std::string& name : others)
+        dir.Write(name, "not a temporary file of an ended run");
+    dir.Write(".out.bin.999999999.0.tmp", "left by a killed run");
+    dir.Write(".image 7.bin.999999999.12.tmp", "left by a killed run");
+    ASSERT_EQ(GetParam().write(dir.File("out.bin")), WriteError::kNone);
+    std::set<std::string> expected = others;
+    expected.insert("out.bin");
+    EXPECT_EQ(EntriesOf(dir.Path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, StaleTemporaryFiles, testing::ValuesIn(kStaleCases),
+                         [](const testing::TestParamInfo<StaleCase>& info) { return info.param.name; });
+
 } // namespace

@@ -1,9 +1,11 @@
 #include "platform/CommandLine.h"
+#include "platform/Process.h"
 #include "tools/image/ImageTool.h"
 
 #include <vector>
 
 int main(int argc, char** argv) {
+    platform::TreatFileSizeLimitAsWriteFailure();
     // File names reach the tool in UTF-8 on every system.
     const std::vector<std::string> arguments = platform::Utf8Arguments(argc, argv);
     std::vector<const char*> pointers;
