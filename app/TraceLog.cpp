@@ -115,8 +115,6 @@ void OpenTraceLog() {
         if (mask == 0) {
             // Without tracing the log holds only the byte-order mark and is replaced at every start.
             path = folder + kLogName;
-            if (platform::IsReadOnly(path))
-                platform::ClearReadOnly(path);
             if (!state.file.Create(path))
                 path.clear();
         } else {

@@ -1,6 +1,8 @@
 #include "platform/LogFile.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -10,11 +12,42 @@ LogFile::~LogFile() {
     Close();
 }
 
+namespace {
+
+// Gives the owner write permission on the regular file open as `fd`.
+void MakeWritable(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+}
+
+} // namespace
+
 bool LogFile::Open(const std::string& path, bool replace) {
     Close();
-    m_handle =
-        open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0666);
-    return IsOpen();
+    // No link is followed, and a pipe without a reader does not block the open.
+    const int flags =
+        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (replace ? O_TRUNC : O_EXCL);
+    int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0 && errno == EACCES && replace) {
+        const int readable = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (readable >= 0) {
+            MakeWritable(readable);
+            close(readable);
+            fd = open(path.c_str(), flags, 0666);
+        }
+    }
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    if (replace)
+        MakeWritable(fd);
+    m_handle = fd;
+    return true;
 }
 
 bool LogFile::Create(const std::string& path) {

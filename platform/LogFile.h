@@ -8,7 +8,9 @@
 namespace platform {
 
 // The trace log's file: created anew (an existing file is replaced), shared with readers and writers,
-// written through without a user-space buffer. Every Append goes to the end of the file at once.
+// written through without a user-space buffer. Every Append goes to the end of the file at once. Only
+// a regular file is taken, and never through a symbolic link: a link or a pipe planted under the
+// log's name is left alone.
 class LogFile {
 public:
     LogFile() = default;
@@ -16,7 +18,8 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Closes a file that is open, then creates `path`. False when it cannot be created.
+    // Closes a file that is open, then creates `path`; a read-only file there is made writable first.
+    // False when it cannot be created.
     bool Create(const std::string& path);
     // Like Create, but never replaces a file: false when `path` exists already.
     bool CreateNew(const std::string& path);
