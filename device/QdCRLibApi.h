@@ -215,6 +215,15 @@ typedef uint32_t (*PFN_QdSimGetPortDevice)(uint32_t, uint32_t, uint32_t*);
 typedef uint32_t (*PFN_QdSimGetChangeCount)(void);
 typedef uint32_t (*PFN_QdSimGetDeviceEvent)(uint32_t, uint32_t*, uint32_t*);
 
+/*
+ * Optional readiness entry. A library that passes every call on to another one (the recording
+ * library) answers 0 when it could not load that library: each of its entries would fail, so the
+ * tool takes it for a library that cannot be loaded. A library that lacks this entry is ready.
+ */
+QDCRLIB_API uint32_t QdCRLibIsReady(void);
+
+typedef uint32_t (*PFN_QdCRLibIsReady)(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -8,9 +8,23 @@ CVrkLibExternalUse::~CVrkLibExternalUse() {
     UnloadLib();
 }
 
+namespace {
+// False for a library that says it cannot work (its optional readiness entry answers 0).
+bool LibraryReady(platform::LibraryHandle library) {
+    auto ready = reinterpret_cast<PFN_QdCRLibIsReady>(platform::FindExport(library, "QdCRLibIsReady"));
+    return !ready || ready() != 0;
+}
+} // namespace
+
 uint32_t CVrkLibExternalUse::LoadLib() {
     UnloadLib();
     m_hLib = platform::LoadLibraryFile(GetProgramFolder() + kLibraryFileName);
+    if (m_hLib && !LibraryReady(m_hLib)) {
+        TraceScope scope("CVrkLibExternalUse::LoadLib", kTraceDevice);
+        TraceLine(scope, "The library is not ready\n");
+        platform::FreeLibraryFile(m_hLib);
+        m_hLib = nullptr;
+    }
     m_deviceTree = LibraryDeviceTree::Bind(m_hLib);
     if (m_deviceTree) {
         platform::SetDeviceTree(m_deviceTree.get());

@@ -23,7 +23,8 @@ public:
     CVrkLibExternalUse(const CVrkLibExternalUse&) = delete;
     CVrkLibExternalUse& operator=(const CVrkLibExternalUse&) = delete;
 
-    // Loads the library from the program folder only (after unloading a loaded one). 1 or 0.
+    // Loads the library from the program folder only (after unloading a loaded one); a library whose
+    // optional readiness entry answers 0 is released again. 1 or 0.
     [[nodiscard]] uint32_t LoadLib();
     // Binds every slot; 1 when every entry that an operation calls is present, 0 otherwise.
     [[nodiscard]] uint32_t LoadFun();

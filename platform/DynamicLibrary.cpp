@@ -1,5 +1,7 @@
 #include "platform/DynamicLibrary.h"
 
+#include "platform/FileSystem.h"
+
 #include <dlfcn.h>
 
 namespace platform {
@@ -16,6 +18,22 @@ void* FindExport(LibraryHandle library, const char* name) {
 
 bool FreeLibraryFile(LibraryHandle library) {
     return library && dlclose(library) == 0;
+}
+
+std::string ModuleFolderOf(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return std::string();
+    // The path it was loaded by, also when that is a symbolic link to a file elsewhere.
+    return FolderOf(info.dli_fname);
+}
+
+bool PinModuleOf(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return false;
+    // Takes one more reference that is never given back, and marks the module never to be unloaded.
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
 } // namespace platform

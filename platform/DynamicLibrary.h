@@ -13,4 +13,11 @@ void* FindExport(LibraryHandle library, const char* name);
 // Returns true when the library was released.
 bool FreeLibraryFile(LibraryHandle library);
 
+// The folder of the loaded module (shared library or executable) that holds `address`, as it was
+// loaded (a symbolic link is not followed), with its trailing separator; "" when the system cannot tell.
+std::string ModuleFolderOf(const void* address);
+// Keeps the module that holds `address` loaded until the process ends, for code that hands the
+// system callbacks into it; true when it stays.
+bool PinModuleOf(const void* address);
+
 } // namespace platform

@@ -23,11 +23,14 @@ void MakeWritable(int fd) {
 
 } // namespace
 
-bool LogFile::Open(const std::string& path, bool replace) {
+bool LogFile::Open(const std::string& path, Mode mode) {
     Close();
+    const bool replace = mode == Mode::Replace;
     // No link is followed, and a pipe without a reader does not block the open.
-    const int flags =
-        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (replace ? O_TRUNC : O_EXCL);
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
+                      (replace             ? O_TRUNC
+                       : mode == Mode::New ? O_EXCL
+                                           : 0);
     int fd = open(path.c_str(), flags, 0666);
     if (fd < 0 && errno == EACCES && replace) {
         const int readable = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -51,11 +54,15 @@ bool LogFile::Open(const std::string& path, bool replace) {
 }
 
 bool LogFile::Create(const std::string& path) {
-    return Open(path, true);
+    return Open(path, Mode::Replace);
 }
 
 bool LogFile::CreateNew(const std::string& path) {
-    return Open(path, false);
+    return Open(path, Mode::New);
+}
+
+bool LogFile::OpenForAppend(const std::string& path) {
+    return Open(path, Mode::Append);
 }
 
 void LogFile::Append(const void* data, size_t size) {

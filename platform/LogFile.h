@@ -23,6 +23,8 @@ public:
     bool Create(const std::string& path);
     // Like Create, but never replaces a file: false when `path` exists already.
     bool CreateNew(const std::string& path);
+    // Opens `path` to write at its end, creating it when it is missing.
+    bool OpenForAppend(const std::string& path);
     bool IsOpen() const { return m_handle != kClosed; }
     // Writes all bytes or as many as the system takes; failures are not reported.
     void Append(const void* data, size_t size);
@@ -30,7 +32,8 @@ public:
     void Close();
 
 private:
-    bool Open(const std::string& path, bool replace);
+    enum class Mode { Replace, New, Append };
+    bool Open(const std::string& path, Mode mode);
 
     static constexpr intptr_t kClosed = -1;
     intptr_t m_handle = kClosed;

@@ -1,11 +1,12 @@
 // The exported entries of the simulated reader library: argument checks, then the reader model.
 // Every entry answers 0 for a zero or dead handle, a missing buffer or a length its buffer cannot hold.
+// The exports themselves are defined from the rows of device/VrkCalls.h at the end.
 #ifdef _WIN32
 #define QDCRLIB_API __declspec(dllexport)
 #else
 #define QDCRLIB_API __attribute__((visibility("default")))
 #endif
-#include "device/QdCRLibApi.h"
+#include "device/VrkCalls.h"
 
 #include "platform/Text.h"
 #include "sim/EfuseAccess.h"
@@ -143,7 +144,8 @@ uint32_t NoCard(const char* name, uint32_t dev, ArgList args) {
 
 } // namespace
 
-extern "C" {
+// The simulated entries, by the names of the exports.
+namespace simulated {
 
 uint32_t QDOpenVrkUsbDisk(uint32_t* index) {
     return sim::OnOpen("QDOpenVrkUsbDisk", sim::OpenKind::UsbDisk, index);
@@ -841,4 +843,18 @@ uint32_t QdSimGetDeviceEvent(uint32_t sequence, uint32_t* arrived, uint32_t* dev
         [] { return ArgList{}; });
 }
 
-} // extern "C"
+} // namespace simulated
+
+#define QUILLIX_SIM_EXPORT(name, ...)                                                                        \
+    extern "C" uint32_t name(QUILLIX_VRK_PARAMS(__VA_ARGS__)) {                                              \
+        return simulated::name(QUILLIX_VRK_NAMES(__VA_ARGS__));                                              \
+    }
+
+QUILLIX_VRK_CALLS(QUILLIX_SIM_EXPORT)
+QUILLIX_VRK_TREE_CALLS(QUILLIX_SIM_EXPORT)
+
+#undef QUILLIX_SIM_EXPORT
+
+extern "C" uint32_t QdCRLibIsReady(void) {
+    return 1;
+}

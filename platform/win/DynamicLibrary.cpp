@@ -1,5 +1,7 @@
 #include "platform/DynamicLibrary.h"
 
+#include "platform/FileSystem.h"
+#include "platform/win/ModuleFileName.h"
 #include "platform/win/WideText.h"
 
 #include <windows.h>
@@ -32,6 +34,21 @@ void* FindExport(LibraryHandle library, const char* name) {
 
 bool FreeLibraryFile(LibraryHandle library) {
     return library && FreeLibrary(static_cast<HMODULE>(library)) != 0;
+}
+
+std::string ModuleFolderOf(const void* address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
+        return std::string();
+    return FolderOf(win::ModuleFileName(module));
+}
+
+bool PinModuleOf(const void* address) {
+    HMODULE module = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                              static_cast<LPCWSTR>(address), &module) != 0;
 }
 
 } // namespace platform

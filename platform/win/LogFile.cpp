@@ -16,15 +16,19 @@ LogFile::~LogFile() {
     Close();
 }
 
-bool LogFile::Open(const std::string& path, bool replace) {
+bool LogFile::Open(const std::string& path, Mode mode) {
     Close();
+    const bool replace = mode == Mode::Replace;
     const DWORD attributes = GetFileAttributesW(win::Widen(path).c_str());
     if (replace && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         SetFileAttributesW(win::Widen(path).c_str(),
                            attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    HANDLE file = CreateFileW(win::Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, replace ? CREATE_ALWAYS : CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    HANDLE file =
+        CreateFileW(win::Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    replace             ? CREATE_ALWAYS
+                    : mode == Mode::New ? CREATE_NEW
+                                        : OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     m_handle = reinterpret_cast<intptr_t>(file);
@@ -32,11 +36,15 @@ bool LogFile::Open(const std::string& path, bool replace) {
 }
 
 bool LogFile::Create(const std::string& path) {
-    return Open(path, true);
+    return Open(path, Mode::Replace);
 }
 
 bool LogFile::CreateNew(const std::string& path) {
-    return Open(path, false);
+    return Open(path, Mode::New);
+}
+
+bool LogFile::OpenForAppend(const std::string& path) {
+    return Open(path, Mode::Append);
 }
 
 void LogFile::Append(const void* data, size_t size) {

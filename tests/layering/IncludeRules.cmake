@@ -7,7 +7,7 @@
 # The operating-system layer: no project includes at all.
 quillix_layer(platform FILES platform/)
 # The interface of the reader-access library: what the tool calls and what the simulator exports.
-quillix_layer(library-interface FILES device/QdCRLibApi.h device/VrkEntries.h MAY_INCLUDE platform)
+quillix_layer(library-interface FILES device/QdCRLibApi.h device/VrkEntries.h device/VrkCalls.h MAY_INCLUDE platform)
 # Configuration files, image fields and codecs; the trace log and the message texts live with them
 # because each side uses the other (the log reads its settings, the INI loader traces). The result
 # codes are the vocabulary of the message table and of every layer above it.
@@ -34,7 +34,9 @@ quillix_layer(ui FILES ui/ MAY_INCLUDE app view QT)
 quillix_layer(image-tool FILES tools/image/ MAY_INCLUDE app view)
 # The simulated reader library and its tools: only the library's interface from the tool's side.
 quillix_layer(sim FILES sim/ MAY_INCLUDE library-interface model)
+# The recording reader library: the library's interface and the operating-system layer, nothing else.
+quillix_layer(recorder FILES recorder/ MAY_INCLUDE library-interface)
 
 # Tests, benchmarks and fuzzers build on everything but the dialogs; only the dialog tests use Qt.
-quillix_layer(tests FILES tests/ bench/ fuzz/ MAY_INCLUDE app view sim image-tool history-tool)
+quillix_layer(tests FILES tests/ bench/ fuzz/ MAY_INCLUDE app view sim recorder image-tool history-tool)
 quillix_layer(ui-tests FILES tests/ui/ MAY_INCLUDE tests ui QT)

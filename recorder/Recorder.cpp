@@ -1,0 +1,121 @@
+#include "recorder/Recorder.h"
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/StateFolder.h"
+#include "platform/Text.h"
+#include "recorder/RecordingText.h"
+#include "recorder/SystemTreeAnswers.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace recorder {
+
+namespace {
+
+// The entries of the tool's binding that an operation calls: without one the vendor's library is of
+// no use, as it would be to the tool itself.
+bool UsedEntry(std::string_view name) {
+#define QUILLIX_RECORDER_USED(slot, used, effect)                                                            \
+    if (name == #slot)                                                                                       \
+        return used != 0;
+    QUILLIX_VRK_ENTRIES(QUILLIX_RECORDER_USED)
+#undef QUILLIX_RECORDER_USED
+    return false;
+}
+
+// Calls already in an existing recording, so that numbers go on across loads.
+uint64_t CallsIn(const std::string& path) {
+    std::optional<std::vector<uint8_t>> text = platform::ReadWholeFile(path);
+    if (!text)
+        return 0;
+    std::string_view view(reinterpret_cast<const char*>(text->data()), text->size());
+    uint64_t calls = 0;
+    for (size_t at = 0; at < view.size();) {
+        size_t end = view.find('\n', at);
+        if (view.substr(at, 5) == "call ")
+            ++calls;
+        at = end == std::string_view::npos ? view.size() : end + 1;
+    }
+    return calls;
+}
+
+std::string Now() {
+    std::tm now = platform::LocalTimeNow();
+    return platform::StrPrintf("%04d-%02d-%02d %02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1,
+                               now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+}
+
+} // namespace
+
+std::string RecordingPathFor(const std::string& libraryFolder) {
+    const char* named = std::getenv("QUILLIX_RECORDING");
+    if (named && *named)
+        return named;
+    return platform::StateFolderFor(libraryFolder) + kRecordingFileName;
+}
+
+Recorder& Recorder::Instance() {
+    static Recorder recorder;
+    return recorder;
+}
+
+Recorder::Recorder() {
+    const std::string folder = platform::ModuleFolderOf(reinterpret_cast<const void*>(&RecordingPathFor));
+    const std::string vendorPath = folder + kVendorLibraryName;
+    // The vendor's library stays loaded until the process ends: releasing it from inside this
+    // library's own unloading is not safe on every system.
+    m_vendor = platform::LoadLibraryFile(vendorPath);
+    std::string missing;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const std::string name(kVrkCallShapes[i].name);
+        m_entries[i] = platform::FindExport(m_vendor, name.c_str());
+        if (m_vendor && !m_entries[i] && missing.empty() && UsedEntry(name))
+            missing = name;
+    }
+
+    // A run that cannot be recorded does not run: the customer would send an empty recording.
+    const std::string path = RecordingPathFor(folder);
+    platform::CreateDirectories(platform::FolderOf(path));
+    m_calls = CallsIn(path);
+    if (!m_file.OpenForAppend(path))
+        return;
+    m_ready = m_vendor && missing.empty();
+    std::string start =
+        platform::RegularFileSize(path).value_or(0) == 0 ? RecordingPreamble() : std::string();
+    start += SessionLine(Now(), vendorPath);
+    if (!m_vendor)
+        start += "# The reader library " + vendorPath + " could not be loaded: every entry fails.\n";
+    else if (!missing.empty())
+        start += "# The reader library lacks the entry " + missing + ": every entry fails.\n";
+    m_file.Append(start.data(), start.size());
+    m_lastTick = platform::GetTickCount();
+}
+
+uint32_t Recorder::Call(VrkCall call, std::span<const VrkRawArg> args,
+                        const std::function<uint32_t(void*)>& forward) {
+    std::lock_guard lock(m_mutex);
+    const VrkCallShape& shape = VrkShape(call);
+    if (!m_ready)
+        return 0;
+    CallRecord record;
+    record.shape = &shape;
+    record.args.assign(args.begin(), args.end());
+    record.in = InputBytes(shape, args);
+    void* entry = m_entries[static_cast<size_t>(call)];
+    if (entry)
+        record.result = forward(entry);
+    else if (shape.deviceTree)
+        record.result = SystemTreeAnswer(call, args);
+    record.out = OutputBytes(shape, args);
+    const uint32_t now = platform::GetTickCount();
+    record.elapsedMs = now - m_lastTick;
+    m_lastTick = now;
+    record.number = ++m_calls;
+    const std::string text = CallText(record);
+    m_file.Append(text.data(), text.size());
+    return record.result;
+}
+
+} // namespace recorder

@@ -1,0 +1,124 @@
+// The recording library: the exports of the reader library, every call passed on to the vendor's
+// library and written to the recording, and a clean failure without the vendor's library.
+#include "device/VrkCalls.h"
+#include "device/VrkLibExternalUse.h"
+#include "tests/recorder/ExportNames.h"
+#include "tests/recorder/RecorderFixture.h"
+#include "tests/support/Process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using recordertest::RecordingFolder;
+using testing::HasSubstr;
+
+namespace {
+
+TEST(RecorderExports, AreTheExportsOfTheSimulatedLibrary) {
+    std::optional<std::set<std::string>> recorder = recordertest::ExportedNames(QUILLIX_RECORDER_LIBRARY);
+    std::optional<std::set<std::string>> simulated = recordertest::ExportedNames(QUILLIX_SIM_LIBRARY);
+    ASSERT_TRUE(recorder && simulated);
+    EXPECT_EQ(*recorder, *simulated);
+    // Every row of the shared table and the readiness entry, and nothing else.
+    std::set<std::string> rows = {"QdCRLibIsReady"};
+    for (const VrkCallShape& shape : kVrkCallShapes)
+        rows.insert(std::string(shape.name));
+    EXPECT_EQ(*recorder, rows);
+}
+
+// The EEPROM of the simulated reader through the recording library, as the tool calls it.
+std::vector<uint8_t> ReadEepromThrough(CVrkLibExternalUse& lib, uint32_t& result) {
+    uint32_t index = 0;
+    const uint32_t dev = lib.QDOpenVrkUsbStor(&index);
+    std::vector<uint8_t> bytes(0x20, 0xEE);
+    result = lib.QDReadEeprom(dev, 0x20, bytes.data(), 0x20);
+    lib.QDClose(dev);
+    return bytes;
+}
+
+TEST(Recorder, PassesCallsOnAndRecordsWhatTheyReadAndWrote) {
+    RecordingFolder folder("eeprom-usb");
+    std::vector<uint8_t> image(0x20);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(0xA0 + i);
+    folder.Write("image.bin", image);
+    folder.MustSim("write 0 eeprom " + folder.File("image.bin"));
+
+    CVrkLibExternalUse lib;
+    ASSERT_EQ(lib.LoadLib(), 1u);
+    ASSERT_EQ(lib.LoadFun(), 1u);
+    uint32_t result = 0;
+    EXPECT_EQ(ReadEepromThrough(lib, result), image);
+    EXPECT_EQ(result, 1u);
+    lib.UnloadLib();
+
+    const std::string recording = folder.Recording();
+    EXPECT_EQ(recording.rfind("quillix-recording 1\n", 0), 0u);
+    EXPECT_THAT(recording, HasSubstr("call 1 QDOpenVrkUsbStor +"));
+    EXPECT_THAT(recording, HasSubstr("  in 0 4\n    00000000\n  out 0 4\n    00000000\n  result 0x100\n"));
+    EXPECT_THAT(recording, HasSubstr("call 2 QDReadEeprom +"));
+    EXPECT_THAT(recording, HasSubstr("  arg 0 0x100\n  arg 1 0x20\n  out 2 32\n    "
+                                     "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF\n"
+                                     "  arg 3 0x20\n  result 0x1\n"));
+    EXPECT_THAT(recording, HasSubstr("call 3 QDClose +"));
+}
+
+TEST(Recorder, NumbersGoOnAcrossLoadsAndEachLoadStartsASession) {
+    RecordingFolder folder("eeprom-usb");
+    for (int run = 0; run < 2; ++run) {
+        CVrkLibExternalUse lib;
+        ASSERT_EQ(lib.LoadLib(), 1u);
+        ASSERT_EQ(lib.LoadFun(), 1u);
+        uint32_t result = 0;
+        ReadEepromThrough(lib, result);
+    }
+    const std::string recording = folder.Recording();
+    EXPECT_EQ(recording.find("quillix-recording 1"), recording.rfind("quillix-recording 1"));
+    const size_t second = recording.find("session ", recording.find("session ") + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(recording.find("call 4 QDOpenVrkUsbStor"), recording.find("call ", second));
+    EXPECT_THAT(recording, HasSubstr("call 6 QDClose"));
+}
+
+TEST(Recorder, QuillixRecordingNamesTheFile) {
+    RecordingFolder folder("eeprom-usb");
+    const std::string named = folder.File("elsewhere/run.txt");
+    testsupport::SetEnvVar("QUILLIX_RECORDING", named);
+    {
+        CVrkLibExternalUse lib;
+        EXPECT_EQ(lib.LoadLib(), 1u);
+        ASSERT_EQ(lib.LoadFun(), 1u);
+        uint32_t result = 0;
+        ReadEepromThrough(lib, result);
+    }
+    testsupport::UnsetEnvVar("QUILLIX_RECORDING");
+    EXPECT_THAT(testsupport::ReadFileBytes(named), HasSubstr("call 2 QDReadEeprom"));
+    EXPECT_EQ(folder.Recording(), "");
+}
+
+// Without a usable vendor's library the tool ends as it does without a reader library, and the
+// recording says why.
+TEST(Recorder, WithoutAUsableVendorLibraryTheToolReportsTheLibraryUnloadable) {
+    struct Case {
+        const char* name;
+        std::string vendor;
+        const char* why;
+    } cases[] = {
+        {"missing", "-", "could not be loaded: every entry fails"},
+        {"lacking an entry", QUILLIX_STUB_LIBRARY_LACKING_AN_ENTRY,
+         "lacks the entry QDReadEeprom: every entry fails"},
+    };
+    for (const Case& c : cases) {
+        RecordingFolder folder("eeprom-usb", c.vendor);
+        folder.AddTool("EEPROM", "USB");
+        testsupport::RunResult run = folder.RunTool({"-r", folder.File("dump.bin")});
+        EXPECT_EQ(run.status, testsupport::ExitStatusFor(11, 41501)) << c.name << ": " << run.err;
+        EXPECT_THAT(folder.Recording(), HasSubstr(c.why)) << c.name;
+        EXPECT_THAT(folder.Recording(), testing::Not(HasSubstr("\ncall "))) << c.name;
+    }
+}
+
+} // namespace
