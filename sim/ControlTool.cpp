@@ -5,6 +5,8 @@
 #include "sim/Entries.h"
 #include "sim/Faults.h"
 #include "sim/Presets.h"
+#include "sim/Recording.h"
+#include "sim/Replay.h"
 #include "sim/SimState.h"
 
 #include <algorithm>
@@ -15,7 +17,7 @@ namespace sim {
 namespace {
 
 const char* const kUsage = "usage: quillix-sim [--dir DIR] init|add|show|attach|detach|set|write|read|fault|"
-                           "journal|hub ARGS...\n";
+                           "journal|hub|replay ARGS...\n";
 
 // The answer to -h, --help and help, after the usage line.
 const char* const kHelp = R"(
@@ -31,6 +33,10 @@ Controls the simulated card readers of a program folder.
   fault N KIND ARGS...      set a fault of reader N (fail, lie, flip, ...); fault N off
   journal on|off|clear|show the journal of library calls
   hub H KEY VALUE           high-speed 0 or 1, or ports N, of USB hub H
+  show RECORDING            the calls of a recording, one journal line each
+  replay [--loose] RECORDING  answer every call from RECORDING instead of the readers
+  replay --check            why the replay stopped, and the recorded calls not reached
+  replay off                answer from the readers again
 
 --dir DIR works on the state folder DIR instead of the program folder's.
 quillix-sim(1) lists the presets, keys and fault kinds.
@@ -85,6 +91,8 @@ public:
             Journal(args);
         else if (command == "hub")
             SetHub(args);
+        else if (command == "replay")
+            Replay(args);
         else
             throw BadInput{"unknown command " + command};
     }
@@ -148,7 +156,11 @@ private:
     }
 
     void Show(const std::vector<std::string>& args) {
-        Expect(args, 0, "show");
+        if (args.size() == 1) {
+            ShowRecording(args[0]);
+            return;
+        }
+        Expect(args, 0, "show [RECORDING]");
         const std::vector<Reader>& readers = State().Data().readers;
         for (size_t i = 0; i < readers.size(); ++i)
             m_out << ShowLine(i, readers[i]) << '\n';
@@ -314,6 +326,57 @@ private:
             it->ports = value;
         State().Touch();
         Commit();
+    }
+
+    // One line per call: "#N +Tms NAME(arg, ...) -> 0xRESULT", after the session lines before it.
+    void ShowRecording(const std::string& path) {
+        std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path);
+        if (!bytes)
+            throw BadInput{"cannot read " + path};
+        Recording recording;
+        std::string error;
+        if (!ParseRecording(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                            recording, error))
+            throw BadInput{path + ": " + error};
+        for (size_t i = 0; i < recording.calls.size(); ++i) {
+            for (const std::string& session : recording.sessionsBefore[i])
+                m_out << "session " << session << '\n';
+            const RecordedCall& call = recording.calls[i];
+            m_out << platform::StrPrintf("#%llu +%ums ", static_cast<unsigned long long>(call.number),
+                                         call.elapsedMs)
+                  << JournalLineOf(call) << '\n';
+        }
+    }
+
+    void Replay(const std::vector<std::string>& args) {
+        const char* synopsis = "replay [--loose] RECORDING | replay --check | replay off";
+        std::string error;
+        if (args.size() == 1 && args[0] == "--check") {
+            ReplayReport report;
+            if (!CheckReplay(m_folder, report, error))
+                throw BadInput{error};
+            if (!report.stopped.empty())
+                m_out << report.stopped << '\n';
+            for (const std::string& line : report.remaining)
+                m_out << line << '\n';
+            if (!report.stopped.empty() || !report.remaining.empty())
+                throw Failure{report.stopped.empty() ? platform::StrPrintf("%zu recorded calls were not made",
+                                                                           report.remaining.size())
+                                                     : std::string("the replay stopped")};
+        } else if (args.size() == 1 && args[0] == "off") {
+            if (!StopReplay(m_folder, error))
+                throw Failure{error};
+        } else if (args.size() == 1 || (args.size() == 2 && args[0] == "--loose")) {
+            if (!StartReplay(m_folder, args.back(), args.size() == 2 ? ReplayMode::Loose : ReplayMode::Strict,
+                             error))
+                throw BadInput{error};
+            // The journal is what an engineer reads of a replay: it is switched on with it.
+            State().Data().journal = true;
+            State().Touch();
+            Commit();
+        } else {
+            throw BadInput{std::string("usage: ") + synopsis};
+        }
     }
 
     std::string m_folder;

@@ -1,6 +1,7 @@
 // The exported entries of the simulated reader library: argument checks, then the reader model.
 // Every entry answers 0 for a zero or dead handle, a missing buffer or a length its buffer cannot hold.
-// The exports themselves are defined from the rows of device/VrkCalls.h at the end.
+// The exports themselves are defined from the rows of device/VrkCalls.h at the end: each answers from
+// a recording while a replay runs, and from the simulated entry of the same name otherwise.
 #ifdef _WIN32
 #define QDCRLIB_API __declspec(dllexport)
 #else
@@ -12,6 +13,7 @@
 #include "sim/EfuseAccess.h"
 #include "sim/EntryCall.h"
 #include "sim/Journal.h"
+#include "sim/Replay.h"
 
 #include <algorithm>
 #include <cstring>
@@ -847,7 +849,8 @@ uint32_t QdSimGetDeviceEvent(uint32_t sequence, uint32_t* arrived, uint32_t* dev
 
 #define QUILLIX_SIM_EXPORT(name, ...)                                                                        \
     extern "C" uint32_t name(QUILLIX_VRK_PARAMS(__VA_ARGS__)) {                                              \
-        return simulated::name(QUILLIX_VRK_NAMES(__VA_ARGS__));                                              \
+        return sim::Answer(VrkCall::name, QUILLIX_VRK_RAW(__VA_ARGS__),                                      \
+                           [&] { return simulated::name(QUILLIX_VRK_NAMES(__VA_ARGS__)); });                 \
     }
 
 QUILLIX_VRK_CALLS(QUILLIX_SIM_EXPORT)

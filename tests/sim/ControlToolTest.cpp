@@ -279,7 +279,7 @@ TEST_F(ControlToolTest, HelpNamesEveryCommandAndTouchesNoState) {
         EXPECT_EQ(result.status, 0) << option << ": " << result.err;
         EXPECT_THAT(result.out, ::testing::StartsWith("usage: quillix-sim")) << option;
         for (const char* command :
-             {"init", "add", "show", "attach", "set", "write", "read", "fault", "journal", "hub"})
+             {"init", "add", "show", "attach", "set", "write", "read", "fault", "journal", "hub", "replay"})
             EXPECT_THAT(result.out, HasSubstr(std::string("\n  ") + command)) << option << " " << command;
         EXPECT_THAT(result.out, HasSubstr("detach N")) << option;
         EXPECT_THAT(result.out, HasSubstr("\n--dir DIR")) << option;
