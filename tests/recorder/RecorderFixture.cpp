@@ -21,18 +21,22 @@ RecordingFolder::RecordingFolder(const std::string& preset, const std::string& v
         std::filesystem::copy_file(vendor, File(recorder::kVendorLibraryName));
 }
 
-void RecordingFolder::AddTool(const char* kind, const char* bus) {
-    Write("Chip.ini", std::string("[Quillix Config]\nProject Type=") + kind + "\nBus Type=" + bus + "\n");
-    Write("config.ini", "[Quillix Config]\nIni Name=Chip.ini\n");
-    m_tool = testsupport::CopyInto(QUILLIX_BINARY, Path());
-}
-
-testsupport::RunResult RecordingFolder::RunTool(const std::vector<std::string>& args) const {
-    return testsupport::RunProgram(m_tool, args);
-}
-
 std::string RecordingFolder::RecordingPath() const {
     return File(recorder::kRecordingFileName);
+}
+
+std::string EepromImage() {
+    std::string image(128, '\0');
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 3 + 1);
+    return image;
+}
+
+std::string PutEepromTool(const testsupport::SimReader& folder) {
+    folder.Write("Chip.ini", "[Quillix Config]\nProject Type=EEPROM\nBus Type=USB\n");
+    folder.Write("config.ini", "[Quillix Config]\nIni Name=Chip.ini\n");
+    folder.Write("image.bin", EepromImage());
+    return testsupport::CopyInto(QUILLIX_BINARY, folder.Path());
 }
 
 } // namespace recordertest

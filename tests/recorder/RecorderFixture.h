@@ -15,15 +15,15 @@ class RecordingFolder : public testsupport::SimReader {
 public:
     explicit RecordingFolder(const std::string& preset = "eeprom-usb", const std::string& vendor = "");
 
-    // Puts the tool and an IC INI file for the memory kind and bus into the folder.
-    void AddTool(const char* kind, const char* bus);
-    testsupport::RunResult RunTool(const std::vector<std::string>& args) const;
-
     std::string RecordingPath() const;
     std::string Recording() const { return testsupport::ReadFileBytes(RecordingPath()); }
-
-private:
-    std::string m_tool;
 };
+
+// The image PutEepromTool puts into a folder as image.bin.
+std::string EepromImage();
+
+// Puts the tool into the folder with an IC INI file for an EEPROM over USB and image.bin; returns the
+// tool's path.
+std::string PutEepromTool(const testsupport::SimReader& folder);
 
 } // namespace recordertest

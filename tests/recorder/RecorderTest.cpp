@@ -113,8 +113,8 @@ TEST(Recorder, WithoutAUsableVendorLibraryTheToolReportsTheLibraryUnloadable) {
     };
     for (const Case& c : cases) {
         RecordingFolder folder("eeprom-usb", c.vendor);
-        folder.AddTool("EEPROM", "USB");
-        testsupport::RunResult run = folder.RunTool({"-r", folder.File("dump.bin")});
+        testsupport::RunResult run =
+            testsupport::RunProgram(recordertest::PutEepromTool(folder), {"-r", folder.File("dump.bin")});
         EXPECT_EQ(run.status, testsupport::ExitStatusFor(11, 41501)) << c.name << ": " << run.err;
         EXPECT_THAT(folder.Recording(), HasSubstr(c.why)) << c.name;
         EXPECT_THAT(folder.Recording(), testing::Not(HasSubstr("\ncall "))) << c.name;

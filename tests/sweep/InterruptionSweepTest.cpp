@@ -6,10 +6,6 @@
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
-#include "device/EepromInfo.h"
-#include "device/EfuseInfo.h"
-#include "device/FirmwareTable.h"
-#include "device/FlashInfo.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
@@ -19,8 +15,8 @@
 #include "sim/MemoryChip.h"
 #include "sim/SimState.h"
 #include "sim/StateFolder.h"
-#include "tests/support/FirmwareImage.h"
 #include "tests/support/SimReader.h"
+#include "tests/support/WriteFlows.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using Flow = testsupport::WriteFlow;
+
 // What one run told its dialog.
 class Outcome : public IResultDialog {
 public:
@@ -51,127 +49,6 @@ public:
     uint32_t failure = 0;
     bool succeeded = false;
 };
-
-// A firmware or memory image unlike the factory content, with the sample vendor block 256 bytes before
-// its end when `vendorBlock` is set.
-std::vector<uint8_t> Image(size_t size, uint8_t step, bool vendorBlock) {
-    std::vector<uint8_t> image(size);
-    for (size_t i = 0; i < size; ++i)
-        image[i] = static_cast<uint8_t>(i * step + 3);
-    if (vendorBlock)
-        testsupport::PutSampleVendorBlock(image, true);
-    return image;
-}
-
-// The sample FLASH IC INI file: the vendor fields relative to the vendor area.
-constexpr const char* kFlashIni = "[Quillix Config]\nProject Type=Flash\nBus Type=USB\n[Vendor Info M1]\n"
-                                  "PreOffset=0\nConfig Addr=8\nConfig DataMode=10\n"
-                                  "VID AddrMode=100\nVID Addr=2\nVID Mask=0xFF\nVID DataMode=21\n"
-                                  "PID AddrMode=100\nPID Addr=4\nPID Mask=0xFF\nPID DataMode=21\n"
-                                  "USBSTR Addr=9\n";
-
-// Firmware key of the flash-usb preset and of the station readers.
-constexpr uint32_t kPresetKey = 0x01200001;
-
-// One write flow: the reader it starts from, the memory it changes and the operation.
-struct Flow {
-    const char* name;
-    const char* preset;
-    BusType bus;
-    MemoryKind kind;
-    sim::Memory memory; // of every reader, compared with the clean run's
-    std::function<std::unique_ptr<CDevTypeInfo>()> create;
-    // Puts the files and settings of the flow in place (once).
-    std::function<void(testsupport::SimReader&, CIniFile&)> files;
-    // Prepares a fresh object for the run (before the faults are set) and runs the operation.
-    std::function<void(CDevTypeInfo&)> prepare;
-    std::function<uint32_t(CDevTypeInfo&)> run;
-};
-
-template <class DevType> std::function<std::unique_ptr<CDevTypeInfo>()> Make() {
-    return [] { return std::make_unique<DevType>(); };
-}
-
-std::function<void(CDevTypeInfo&)> DownloadImage(std::vector<uint8_t> image) {
-    return [image](CDevTypeInfo& dev) { dev.SetDownloadImage(image); };
-}
-
-uint32_t Download(CDevTypeInfo& dev) {
-    return dev.DT_Download();
-}
-
-void NoFiles(testsupport::SimReader&, CIniFile&) {}
-
-void FlashFiles(testsupport::SimReader& sim, CIniFile&) {
-    sim.Write("chip.ini", kFlashIni);
-}
-
-// The physical bytes of a mapped-generation image: its logical bytes first.
-std::vector<uint8_t> MappedImage() {
-    std::vector<uint8_t> image(40, 0x00);
-    const uint8_t logical[] = {0x2C, 0x7A, 0x03, 0x03, 0x11, 0x22, 0xE5, 0xA7};
-    std::copy(std::begin(logical), std::end(logical), image.begin());
-    return image;
-}
-
-const std::vector<uint8_t> kFusePattern = {0x2C, 0x7A, 0x01, 0x03, 0xF0, 0x0F, 0x55, 0x6B,
-                                           0xAA, 0x00, 0xF7, 0x12, 0x34, 0x56, 0x78, 0x9A};
-
-std::vector<Flow> Flows() {
-    return {
-        {"EEPROM USB", "eeprom-usb", USB, EEPROM, sim::Memory::Eeprom, Make<CEepromInfo_USB>(), NoFiles,
-         DownloadImage(Image(128, 5, false)), Download},
-        {"EEPROM PCIe", "eeprom-pcie", PCIE, EEPROM, sim::Memory::Eeprom, Make<CEepromInfo_PCIE>(), NoFiles,
-         DownloadImage(Image(128, 7, false)), Download},
-        {"EFUSE USB", "efuse-usb", USB, EFUSE, sim::Memory::Efuse, Make<CEfuseInfo_USB>(), NoFiles,
-         DownloadImage(kFusePattern), Download},
-        {"EFUSE USB register", "efuse-usb-reg", USB, EFUSE, sim::Memory::Efuse, Make<CEfuseInfo_USB>(),
-         NoFiles, DownloadImage(kFusePattern), Download},
-        {"EFUSE USB mapped", "efuse-usb-mapped", USB, EFUSE, sim::Memory::Efuse, Make<CEfuseInfo_USB>(),
-         NoFiles, DownloadImage(MappedImage()), Download},
-        {"EFUSE PCIe", "efuse-pcie", PCIE, EFUSE, sim::Memory::Efuse, Make<CEfuseInfo_PCIE>(), NoFiles,
-         DownloadImage(std::vector<uint8_t>(kFusePattern.begin(), kFusePattern.begin() + 8)), Download},
-        {"FLASH 32-bit", "flash-usb", USB, FLASH, sim::Memory::Flash, Make<CFlashInfo_USB>(), FlashFiles,
-         DownloadImage(Image(0x3000, 7, true)), Download},
-        {"FLASH 16-bit", "flash-usb16", USB, FLASH, sim::Memory::Flash, Make<CFlashInfo_USB>(), FlashFiles,
-         DownloadImage(Image(0x3000, 7, true)), Download},
-        {"FLASH control pipe", "flash-usb-ctrl", USB, FLASH, sim::Memory::Flash, Make<CFlashInfo_USB>(),
-         FlashFiles, DownloadImage(Image(0x3000, 7, true)), Download},
-        {"Reader update", "flash-usb", USB, FLASH, sim::Memory::Flash, Make<CFlashInfo_USB>(),
-         [](testsupport::SimReader& sim, CIniFile& config) {
-             FlashFiles(sim, config);
-             const std::vector<uint8_t> image = Image(0x3000, 11, true);
-             sim.Write("fw.bin", std::string(image.begin(), image.end()));
-             const std::string section = FirmwareTable::SectionName(FLASH, 0);
-             config.SetEntry(section, "Rom FwVersion", platform::StrPrintf("0x%X", kPresetKey));
-             config.SetEntry(section, "FWFile", "fw.bin");
-             config.SetEntry(section, "FWInfo", "sweep");
-         },
-         // The reader check the update dialog runs first records the reader to update.
-         [](CDevTypeInfo& dev) {
-             (void)dev.DT_ScanReaders(1);
-             (void)dev.DT_CheckReaders();
-         },
-         [](CDevTypeInfo& dev) { return dev.DT_UpdateReader(1); }},
-        {"Station socket", "station", USB, FLASH, sim::Memory::Flash, Make<CFlashInfo_USB>(),
-         [](testsupport::SimReader& sim, CIniFile& config) {
-             FlashFiles(sim, config);
-             const std::vector<uint8_t> image = Image(0x3000, 13, true);
-             sim.Write("socket.bin", std::string(image.begin(), image.end()));
-         },
-         [](CDevTypeInfo& dev) {
-             // The reader value of each socket, as the station stores it.
-             for (uint32_t i = 0; i < CDevTypeInfo::kSocketCount; ++i) {
-                 if (dev.OpenReaderByIndex(i))
-                     dev.Qd_GetReaderInst(dev.m_hDev, &dev.m_dwSocketReader[i]);
-                 dev.CloseDevice();
-             }
-             dev.m_strSocketFile[1] = "socket.bin";
-             dev.m_strSocketText[1] = "SN0042";
-         },
-         [](CDevTypeInfo& dev) { return dev.DT_UpdateSocket(2); }},
-    };
-}
 
 // One call of the recorded sequence: the reader it reached and the entry.
 struct Call {
@@ -448,7 +325,7 @@ TEST(InterruptionSweep, EveryInterruptionEndsInTheImageOrACode) {
     UseMemoryTempFolder();
     platform::FakeClock clock;
     std::vector<Row> rows;
-    for (const Flow& flow : Flows()) {
+    for (const Flow& flow : testsupport::WriteFlows()) {
         SCOPED_TRACE(flow.name);
         SweepFlow(flow, rows);
     }
