@@ -41,6 +41,6 @@ if [ $all = 1 ]; then
 
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     quillix_configure tsan "$QUILLIX_ROOT/build-tsan"
-    cmake --build "$QUILLIX_ROOT/build-tsan" -j "$(nproc)" --target core_tests
+    cmake --build "$QUILLIX_ROOT/build-tsan" -j "$(nproc)" --target core_tests worker_tests
     quillix_test tsan "$QUILLIX_ROOT/build-tsan" -j "$(nproc)"
 fi

@@ -1,8 +1,8 @@
 #include "app/DialogModule.h"
 
-#include "app/Messages.h"
-#include "app/TraceLog.h"
 #include "core/Broadcast.h"
+#include "model/Messages.h"
+#include "model/TraceLog.h"
 #include "platform/Display.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/ProgramFolder.h"

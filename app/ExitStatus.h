@@ -9,6 +9,6 @@
 // stays 0; any other code gives 1, so a failure never ends with status 0.
 int ExitStatusForResult(ResultCode code);
 
-// The line printed on standard error when a run ends with a result code other than 0: the full code,
-// the exit status it became and the message text on one line.
+// The line printed on standard error when a run ends with a result code other than 0: "quillix: ", the
+// message text on one line, then the full code in parentheses; only the code when it has no text.
 std::string ResultReport(ResultCode code);

@@ -1,9 +1,9 @@
 #include "app/QuillixApp.h"
 
-#include "app/TraceLog.h"
 #include "core/Broadcast.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "model/TraceLog.h"
 #include "platform/FileSystem.h"
 #include "platform/OsInfo.h"
 #include "platform/ProgramFolder.h"

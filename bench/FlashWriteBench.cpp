@@ -2,7 +2,7 @@
 // reports the tool's own throughput: the time spent inside the flash entries of the reader library
 // (the simulator's file work) is measured separately and left out of "tool_MiB/s".
 #include "core/Broadcast.h"
-#include "device/FlashInfo.h"
+#include "device/flash/FlashInfo.h"
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
 #include "platform/Process.h"

@@ -3,9 +3,9 @@
 // tool's own work (with the simulator's file work). "slept_ms" is what the flow asked the clock to wait;
 // the ratio of the two shows how much the tool adds to the waits a real reader needs.
 #include "core/Broadcast.h"
-#include "device/EepromInfo.h"
-#include "device/EfuseInfo.h"
-#include "device/FlashInfo.h"
+#include "device/eeprom/EepromInfo.h"
+#include "device/efuse/EfuseInfo.h"
+#include "device/flash/FlashInfo.h"
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
 #include "platform/Process.h"

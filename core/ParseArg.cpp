@@ -1,13 +1,13 @@
 #include "core/ParseArg.h"
 
-#include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
-#include "core/OperationHistory.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
 #include "platform/Desktop.h"
+#include "worker/OperationHistory.h"
 
 #include <array>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/TraceLog.h"
 #include "core/SilentTarget.h"
+#include "model/TraceLog.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 #include "device/DevTypeInfo.h"
 
 #include "core/Broadcast.h"
-#include "core/MemoryBackup.h"
-#include "core/OperationHistory.h"
 #include "core/Reports.h"
-#include "core/ResultCodes.h"
 #include "model/ImageChecks.h"
+#include "model/ResultCodes.h"
+#include "worker/MemoryBackup.h"
+#include "worker/OperationHistory.h"
 
 CDevTypeInfo* g_pDevTypeInfo = nullptr;
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/SilentTarget.h"
-#include "device/ImageFields.h"
 #include "device/MpFlow2.h"
 #include "model/BuiltInLayouts.h"
 #include "model/EestrFormat.h"
+#include "model/ImageFields.h"
 #include "model/MpConfig.h"
 
 #include <cstdint>

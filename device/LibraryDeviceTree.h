@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/QdCRLibApi.h"
 #include "platform/DeviceTree.h"
 #include "platform/DynamicLibrary.h"
+#include "readerlib/QdCRLibApi.h"
 
 #include <memory>
 

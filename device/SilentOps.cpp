@@ -1,7 +1,7 @@
 #include "device/SilentOps.h"
 
 #include "core/Reports.h"
-#include "core/ResultCodes.h"
+#include "model/ResultCodes.h"
 
 uint32_t SilentWriteBin(CDevTypeInfo& devType, const std::string& path, ResultCode loadFailCode) {
     devType.m_strDownloadFile = path;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/TraceLog.h"
 #include "device/DevTypeInfo.h"
 #include "model/SilentFiles.h"
+#include "model/TraceLog.h"
 
 #include <cstdint>
 #include <string>

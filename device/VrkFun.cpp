@@ -2,8 +2,8 @@
 
 #include "core/Broadcast.h"
 #include "core/Reports.h"
-#include "core/ResultCodes.h"
 #include "model/IcTypeIni.h"
+#include "model/ResultCodes.h"
 #include "platform/Clock.h"
 #include "platform/DeviceTree.h"
 

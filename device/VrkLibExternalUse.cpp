@@ -1,6 +1,6 @@
 #include "device/VrkLibExternalUse.h"
 
-#include "app/TraceLog.h"
+#include "model/TraceLog.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemDeviceTree.h"
 

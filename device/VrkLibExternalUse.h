@@ -1,9 +1,9 @@
 #pragma once
 
 #include "device/LibraryDeviceTree.h"
-#include "device/QdCRLibApi.h"
-#include "device/VrkEntries.h"
 #include "platform/DynamicLibrary.h"
+#include "readerlib/QdCRLibApi.h"
+#include "readerlib/VrkEntries.h"
 
 #include <cstdint>
 #include <memory>

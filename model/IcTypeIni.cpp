@@ -1,7 +1,7 @@
 #include "model/IcTypeIni.h"
 
-#include "app/TraceLog.h"
 #include "model/ConfigIni.h"
+#include "model/TraceLog.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"

@@ -1,11 +1,11 @@
 // The exports of the recording library: every export of the reader library, defined from the rows of
-// device/VrkCalls.h, each passing its call on to the vendor's library through the recorder.
+// readerlib/VrkCalls.h, each passing its call on to the vendor's library through the recorder.
 #ifdef _WIN32
 #define QDCRLIB_API __declspec(dllexport)
 #else
 #define QDCRLIB_API __attribute__((visibility("default")))
 #endif
-#include "device/VrkCalls.h"
+#include "readerlib/VrkCalls.h"
 
 #include "recorder/Recorder.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/VrkCalls.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/LogFile.h"
+#include "readerlib/VrkCalls.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/VrkEntries.h"
+#include "readerlib/VrkEntries.h"
 
 #include <string_view>
 #include <vector>

@@ -1,13 +1,13 @@
 // The exported entries of the simulated reader library: argument checks, then the reader model.
 // Every entry answers 0 for a zero or dead handle, a missing buffer or a length its buffer cannot hold.
-// The exports themselves are defined from the rows of device/VrkCalls.h at the end: each answers from
+// The exports themselves are defined from the rows of readerlib/VrkCalls.h at the end: each answers from
 // a recording while a replay runs, and from the simulated entry of the same name otherwise.
 #ifdef _WIN32
 #define QDCRLIB_API __declspec(dllexport)
 #else
 #define QDCRLIB_API __attribute__((visibility("default")))
 #endif
-#include "device/VrkCalls.h"
+#include "readerlib/VrkCalls.h"
 
 #include "platform/Text.h"
 #include "sim/EfuseAccess.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/VrkCalls.h"
+#include "readerlib/VrkCalls.h"
 #include "sim/EntryCall.h"
 
 #include <array>

@@ -1,11 +1,10 @@
 #include "ui/DialogRunner.h"
 
 #include "app/QuillixApp.h"
-#include "app/TraceLog.h"
 #include "core/UpdateDialogHooks.h"
-#include "core/VrkThread.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "model/TraceLog.h"
 #include "ui/DialogChoice.h"
 #include "ui/editor/DetailDlg.h"
 #include "ui/main/QuillixDlg.h"
@@ -14,6 +13,7 @@
 #include "ui/update/PatchPkgDlg4.h"
 #include "ui/update/PatchPkgDlg5.h"
 #include "ui/update/PatchPkgDlg6.h"
+#include "worker/VrkThread.h"
 
 #include <type_traits>
 

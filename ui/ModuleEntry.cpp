@@ -1,6 +1,6 @@
 #include "app/DialogModule.h"
 #include "app/ExitStatus.h"
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "ui/AppIcon.h"
 #include "ui/DialogRunner.h"
 #include "ui/DialogStyle.h"

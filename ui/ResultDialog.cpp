@@ -1,13 +1,13 @@
 #include "ui/ResultDialog.h"
 
-#include "app/TraceLog.h"
 #include "core/MessageIds.h"
-#include "core/OperationHistory.h"
-#include "core/VrkThread.h"
+#include "model/TraceLog.h"
 #include "platform/Clock.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogFont.h"
 #include "ui/QtText.h"
+#include "worker/OperationHistory.h"
+#include "worker/VrkThread.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/WindowTitles.h"
 
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "platform/Text.h"
 
 std::string ReaderWindowTitle(uint32_t memoryKind, const char* version, uint32_t bus) {

@@ -1,7 +1,7 @@
 #include "view/SerialReuse.h"
 
-#include "core/OperationHistory.h"
 #include "history/HistoryStore.h"
+#include "worker/OperationHistory.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #include "app/ExitStatus.h"
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

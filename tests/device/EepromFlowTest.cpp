@@ -1,4 +1,4 @@
-#include "device/EepromInfo.h"
+#include "device/eeprom/EepromInfo.h"
 #include "tests/device/FlowFixture.h"
 #include "tests/support/TempDir.h"
 

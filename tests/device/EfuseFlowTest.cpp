@@ -1,5 +1,5 @@
 #include "core/ForceCheck.h"
-#include "device/EfuseInfo.h"
+#include "device/efuse/EfuseInfo.h"
 #include "tests/device/FlowFixture.h"
 
 #include <gmock/gmock.h>

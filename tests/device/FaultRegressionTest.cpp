@@ -1,5 +1,5 @@
 // Faults the soak found, each replayed with the simulator's counted faults.
-#include "device/EfuseInfo.h"
+#include "device/efuse/EfuseInfo.h"
 #include "tests/device/FlowFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "device/FirmwareTable.h"
+#include "device/flash/FirmwareTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
-#include "device/FlashInfo.h"
+#include "device/flash/FlashInfo.h"
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
 #include "tests/support/ProcessGlobals.h"

@@ -1,8 +1,8 @@
 #include "tests/device/FlowFixture.h"
 
-#include "app/TraceLog.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "model/TraceLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "tests/support/ProcessGlobals.h"

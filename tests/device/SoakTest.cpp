@@ -8,9 +8,9 @@
 // counts of each kind.
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
-#include "device/EepromInfo.h"
-#include "device/EfuseInfo.h"
-#include "device/FlashInfo.h"
+#include "device/eeprom/EepromInfo.h"
+#include "device/efuse/EfuseInfo.h"
+#include "device/flash/FlashInfo.h"
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
 #include "tests/support/ProcessGlobals.h"

@@ -1,6 +1,6 @@
 // A reader library that exports every entry name and does nothing: the binding tests load it to see
 // which exports the binding accepts. QUILLIX_STUB_USED_ONLY leaves out the bound-only entries.
-#include "device/VrkEntries.h"
+#include "readerlib/VrkEntries.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // quillix-history's options and output forms, run in-process on a database the test fills.
-#include "history/tool/HistoryTool.h"
+#include "tools/history/HistoryTool.h"
 #include "history/HistoryStore.h"
 #include "tests/support/TempDir.h"
 

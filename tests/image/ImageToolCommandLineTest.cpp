@@ -1,5 +1,5 @@
 // quillix-image's verdicts and refusals that need no reader: EFUSE plans, bad input, help.
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "tests/support/NativePath.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"

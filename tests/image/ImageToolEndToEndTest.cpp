@@ -1,7 +1,7 @@
 // quillix-image as users run it: on fresh dumps of the simulated reader, per memory kind and bus.
-#include "app/Messages.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "model/PropertyDisplay.h"
 #include "platform/Text.h"
 #include "tests/image/ImageToolFixture.h"

@@ -7,23 +7,25 @@
 # The operating-system layer: no project includes at all.
 quillix_layer(platform FILES platform/)
 # The interface of the reader-access library: what the tool calls and what the simulator exports.
-quillix_layer(library-interface FILES device/QdCRLibApi.h device/VrkEntries.h device/VrkCalls.h MAY_INCLUDE platform)
-# Configuration files, image fields and codecs; the trace log and the message texts live with them
-# because each side uses the other (the log reads its settings, the INI loader traces). The result
-# codes are the vocabulary of the message table and of every layer above it.
-quillix_layer(model FILES model/ app/TraceLog. app/Messages. core/ResultCodes.h MAY_INCLUDE platform)
-# The result channel the device operations post into (dialog interface, broadcast, message ids,
-# cancel flag, dialog hooks) and the command-line parser.
+quillix_layer(readerlib FILES readerlib/ MAY_INCLUDE platform)
+# Configuration files, image fields and codecs, the trace log, the message texts and the result codes.
+quillix_layer(model FILES model/ MAY_INCLUDE platform)
 # The operation history's records and database: nothing of the tool.
 quillix_layer(history FILES history/ MAY_INCLUDE platform)
-quillix_layer(core FILES core/ MAY_INCLUDE model history)
-# Device-type classes, flows and the reader session.
-quillix_layer(device FILES device/ MAY_INCLUDE core library-interface)
-# The worker thread: it runs the device-type object's operations, so it sits above device/.
-# The history's records and backups read the device-type object too.
-quillix_layer(worker FILES core/VrkThread. core/OperationHistory.cpp core/MemoryBackup.cpp MAY_INCLUDE device)
+# Until the recorded-operation runner is one: the record and backup calls that core/ParseArg.cpp,
+# device/DevTypeInfo.cpp and view/SerialReuse.cpp still make, and the EFUSE constants that
+# model/EfuseWriteRule.cpp still reads from its flow class.
+quillix_layer(worker-calls FILES worker/OperationHistory.h worker/MemoryBackup.h MAY_INCLUDE history)
+quillix_layer(model-efuse-rule FILES model/EfuseWriteRule.cpp MAY_INCLUDE device)
+# The result channel the device operations post into (dialog interface, broadcast, message ids,
+# cancel flag, dialog hooks) and the command-line parser.
+quillix_layer(core FILES core/ MAY_INCLUDE model history worker-calls)
+# Device-type classes, flows and the reader session; one folder per memory family.
+quillix_layer(device FILES device/ MAY_INCLUDE core readerlib)
+# The worker thread, the history's recording and the backups: they run and read the device-type object.
+quillix_layer(worker FILES worker/ MAY_INCLUDE device)
 # quillix-history reads the settings the tool records by.
-quillix_layer(history-tool FILES history/tool/ MAY_INCLUDE worker)
+quillix_layer(history-tool FILES tools/history/ MAY_INCLUDE worker)
 # The dialogs' decisions without Qt.
 quillix_layer(view FILES view/ MAY_INCLUDE device)
 # The program: start-up, the dialog module's loader, exit statuses, main().
@@ -33,9 +35,9 @@ quillix_layer(ui FILES ui/ MAY_INCLUDE app view QT)
 # quillix-image: the offline image tool, on the device-type objects and the dialogs' rules.
 quillix_layer(image-tool FILES tools/image/ MAY_INCLUDE app view)
 # The simulated reader library and its tools: only the library's interface from the tool's side.
-quillix_layer(sim FILES sim/ MAY_INCLUDE library-interface model)
+quillix_layer(sim FILES sim/ MAY_INCLUDE readerlib model)
 # The recording reader library: the library's interface and the operating-system layer, nothing else.
-quillix_layer(recorder FILES recorder/ MAY_INCLUDE library-interface)
+quillix_layer(recorder FILES recorder/ MAY_INCLUDE readerlib)
 
 # Tests, benchmarks and fuzzers build on everything but the dialogs; only the dialog tests use Qt.
 quillix_layer(tests FILES tests/ bench/ fuzz/ MAY_INCLUDE app view sim recorder image-tool history-tool)

@@ -1,6 +1,6 @@
 #include "model/IcTypeIni.h"
-#include "app/TraceLog.h"
 #include "model/ConfigIni.h"
+#include "model/TraceLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "tests/support/ProcessGlobals.h"

@@ -1,7 +1,7 @@
 // The recording library: the exports of the reader library, every call passed on to the vendor's
 // library and written to the recording, and a clean failure without the vendor's library.
-#include "device/VrkCalls.h"
 #include "device/VrkLibExternalUse.h"
+#include "readerlib/VrkCalls.h"
 #include "tests/recorder/ExportNames.h"
 #include "tests/recorder/RecorderFixture.h"
 #include "tests/support/Process.h"

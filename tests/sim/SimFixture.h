@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/QdCRLibApi.h"
+#include "readerlib/QdCRLibApi.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 

@@ -3,10 +3,10 @@
 #include "core/Broadcast.h"
 #include "core/ForceCheck.h"
 #include "core/UpdateDialogHooks.h"
-#include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "worker/VrkThread.h"
 
 namespace testsupport {
 

@@ -1,10 +1,10 @@
 #include "tests/ui/EditorFixture.h"
 
-#include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "ui/DetailDlgLink.h"
 
 namespace uitest {

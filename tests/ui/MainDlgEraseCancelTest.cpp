@@ -1,15 +1,15 @@
-#include "app/Messages.h"
 #include "app/QuillixApp.h"
 #include "core/Broadcast.h"
-#include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "platform/FakeClock.h"
 #include "tests/support/SimReader.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DetailDlgLink.h"
 #include "ui/main/QuillixDlg.h"
+#include "worker/VrkThread.h"
 
 #include <QPushButton>
 

@@ -1,8 +1,8 @@
 #include "ui/update/PatchPkgDlg4.h"
-#include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
+#include "model/Messages.h"
 #include "tests/ui/UpdateDlgFixture.h"
 
 #include <QTextCursor>

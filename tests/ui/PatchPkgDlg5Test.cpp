@@ -1,11 +1,11 @@
 #include "ui/update/PatchPkgDlg5.h"
-#include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
-#include "core/OperationHistory.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
+#include "model/Messages.h"
 #include "tests/ui/UpdateDlgFixture.h"
+#include "worker/OperationHistory.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,14 +1,12 @@
 #include "ui/main/QuillixDlg.h"
-#include "app/Messages.h"
 #include "app/QuillixApp.h"
 #include "core/Broadcast.h"
 #include "core/ForceCheck.h"
 #include "core/MessageIds.h"
-#include "core/OperationHistory.h"
-#include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "platform/FakeClock.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -16,6 +14,8 @@
 #include "tests/support/SimReader.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DetailDlgLink.h"
+#include "worker/OperationHistory.h"
+#include "worker/VrkThread.h"
 
 #include <QGroupBox>
 #include <QLabel>

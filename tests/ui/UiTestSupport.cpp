@@ -1,6 +1,5 @@
 #include "tests/ui/UiTestSupport.h"
 
-#include "core/OperationHistory.h"
 #include "device/DevTypeInfo.h"
 #include "history/HistoryStore.h"
 #include "model/ConfigIni.h"
@@ -9,6 +8,7 @@
 #include "tests/support/ProcessGlobals.h"
 #include "tests/ui/LayoutCheck.h"
 #include "ui/DialogStyle.h"
+#include "worker/OperationHistory.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 
 #include "app/QuillixApp.h"
 #include "core/UpdateDialogHooks.h"
-#include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "worker/VrkThread.h"
 
 #include <QPushButton>
 

@@ -1,5 +1,5 @@
 #include "view/update/StatusTone.h"
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "view/update/StationRules.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/Messages.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "tests/support/ProcessGlobals.h"
 #include "tests/support/TempDir.h"
 #include "view/update/FirmwareCompare.h"

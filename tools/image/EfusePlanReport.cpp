@@ -1,6 +1,6 @@
 #include "tools/image/EfusePlanReport.h"
 
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "platform/Text.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/EfuseWriteRule.h"
+#include "model/EfuseWriteRule.h"
 
 #include <nlohmann/json.hpp>
 

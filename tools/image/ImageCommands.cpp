@@ -1,8 +1,8 @@
 #include "tools/image/ImageCommands.h"
 
 #include "app/ExitStatus.h"
-#include "app/Messages.h"
 #include "device/DevTypeInfo.h"
+#include "model/Messages.h"
 #include "model/NewFileBatch.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"

@@ -1,10 +1,10 @@
 #include "tools/image/ImageEdits.h"
 
-#include "core/ResultCodes.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
 #include "model/InquiryStrings.h"
 #include "model/PropertyDisplay.h"
+#include "model/ResultCodes.h"
 #include "platform/Text.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "tools/image/ImageReport.h"
 
-#include "app/Messages.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "model/PropertyDisplay.h"
 #include "platform/Text.h"
 #include "tools/image/ChipContext.h"

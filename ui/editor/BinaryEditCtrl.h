@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TraceLog.h"
+#include "model/TraceLog.h"
 
 #include <QTextEdit>
 

@@ -1,12 +1,11 @@
 #include "ui/editor/DetailDlg.h"
 
-#include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
 #include "core/ResultDialog.h"
-#include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "model/SilentFiles.h"
 #include "platform/Text.h"
 #include "ui/DialogFont.h"
@@ -20,6 +19,7 @@
 #include "ui/editor/SelectString.h"
 #include "ui/main/QuillixDlg.h"
 #include "view/editor/DetailDlgRules.h"
+#include "worker/VrkThread.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "ui/editor/DetailPage1.h"
 
-#include "app/Messages.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "platform/Clock.h"
 #include "ui/DetailDlgLink.h"
 #include "ui/QtText.h"

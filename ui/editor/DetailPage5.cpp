@@ -1,11 +1,11 @@
 #include "ui/editor/DetailPage5.h"
 
-#include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
 #include "core/ResultDialog.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "model/SilentFiles.h"
 #include "platform/FileSystem.h"
 #include "ui/FileDialogs.h"

@@ -1,11 +1,11 @@
 #include "ui/editor/DetailPageLunAndStr.h"
 
-#include "app/Messages.h"
 #include "core/Broadcast.h"
 #include "core/MessageIds.h"
 #include "core/ResultDialog.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "platform/Text.h"
 #include "ui/DetailDlgLink.h"
 #include "ui/DialogFont.h"

@@ -1,6 +1,6 @@
 #include "ui/main/FileChangeEvent.h"
 
-#include "app/TraceLog.h"
+#include "model/TraceLog.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 

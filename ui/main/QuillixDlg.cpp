@@ -1,15 +1,13 @@
 #include "ui/main/QuillixDlg.h"
 
-#include "app/Messages.h"
 #include "app/QuillixApp.h"
 #include "core/Broadcast.h"
 #include "core/ForceCheck.h"
 #include "core/MessageIds.h"
-#include "core/OperationHistory.h"
-#include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
@@ -20,6 +18,8 @@
 #include "ui/QtText.h"
 #include "ui/SerialReuseQuestion.h"
 #include "ui/WindowTitles.h"
+#include "worker/OperationHistory.h"
+#include "worker/VrkThread.h"
 
 #include <QApplication>
 #include <QGroupBox>

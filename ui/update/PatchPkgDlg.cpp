@@ -1,8 +1,8 @@
 #include "ui/update/PatchPkgDlg.h"
 
-#include "app/Messages.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
+#include "model/Messages.h"
 #include "view/update/UpdateDlgRules.h"
 
 CPatchPkgDlg::CPatchPkgDlg(QWidget* parent) : CPatchPkgDlgBase(Layout::Single, 1, true, parent) {}

@@ -1,11 +1,11 @@
 #include "ui/update/PatchPkgDlg3.h"
 
-#include "app/Messages.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
-#include "device/FirmwareTable.h"
+#include "device/flash/FirmwareTable.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "platform/Clock.h"
 #include "view/update/UpdateDlgRules.h"
 

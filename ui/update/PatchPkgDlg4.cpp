@@ -1,16 +1,16 @@
 #include "ui/update/PatchPkgDlg4.h"
 
-#include "app/Messages.h"
 #include "app/QuillixApp.h"
 #include "core/MessageIds.h"
-#include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "platform/ProgramFolder.h"
 #include "ui/AppIcon.h"
 #include "ui/MessageBoxes.h"
 #include "ui/QtText.h"
 #include "ui/WindowTitles.h"
+#include "worker/VrkThread.h"
 
 #include <QGroupBox>
 #include <QProgressBar>

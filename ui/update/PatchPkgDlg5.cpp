@@ -1,11 +1,10 @@
 #include "ui/update/PatchPkgDlg5.h"
 
-#include "app/Messages.h"
 #include "core/MessageIds.h"
-#include "core/VrkThread.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "model/SilentFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -16,6 +15,7 @@
 #include "ui/SerialReuseQuestion.h"
 #include "ui/update/StationFinder.h"
 #include "ui/update/ToneColour.h"
+#include "worker/VrkThread.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #include "ui/update/PatchPkgDlg6.h"
 
-#include "app/Messages.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
+#include "model/Messages.h"
 #include "platform/Text.h"
 #include "view/update/UpdateDlgRules.h"
 

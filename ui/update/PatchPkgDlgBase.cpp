@@ -1,11 +1,10 @@
 #include "ui/update/PatchPkgDlgBase.h"
 
-#include "app/Messages.h"
 #include "app/QuillixApp.h"
 #include "core/MessageIds.h"
-#include "core/VrkThread.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
+#include "model/Messages.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "ui/AppIcon.h"
@@ -14,6 +13,7 @@
 #include "ui/WindowTitles.h"
 #include "ui/update/ToneColour.h"
 #include "view/update/UpdateDlgRules.h"
+#include "worker/VrkThread.h"
 
 #include <QColor>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "ui/update/StationFinder.h"
 
-#include "app/TraceLog.h"
 #include "device/VrkFun.h"
+#include "model/TraceLog.h"
 
 #include <algorithm>
 

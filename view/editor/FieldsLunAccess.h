@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/ImageFields.h"
+#include "model/ImageFields.h"
 #include "view/editor/LunLayouts.h"
 
 // The LUN configuration bytes of an image window, for the card layouts.

@@ -1,6 +1,6 @@
 #include "view/main/MainDlgRules.h"
 
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "model/ProjectTypes.h"
 #include "platform/Text.h"
 

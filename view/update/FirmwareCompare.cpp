@@ -1,10 +1,10 @@
 #include "view/update/FirmwareCompare.h"
 
-#include "app/Messages.h"
-#include "app/TraceLog.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
 #include "model/ImageChecks.h"
+#include "model/Messages.h"
+#include "model/TraceLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 

@@ -1,6 +1,6 @@
 #include "view/update/UpdateDlgRules.h"
 
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "platform/Text.h"
 
 namespace {
