@@ -128,14 +128,14 @@ WriteError File::SetSize(uint64_t size) {
 }
 
 WriteError File::TakeAccessOf(const FileFacts& old) {
-    // The old file's attributes but "read-only", which would refuse the move over it.
+    // The old file's attributes but "read-only", which would refuse the move over it. Attributes that
+    // cannot be set leave the new file with the default ones, as a file created directly has.
     FILE_BASIC_INFO info{};
     info.FileAttributes = old.access & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     if (info.FileAttributes == 0)
         info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(Handle(m_handle), FileBasicInfo, &info, sizeof(info))
-               ? WriteError::kNone
-               : LastError();
+    SetFileInformationByHandle(Handle(m_handle), FileBasicInfo, &info, sizeof(info));
+    return WriteError::kNone;
 }
 
 WriteError File::Sync() {
