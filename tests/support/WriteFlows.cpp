@@ -1,9 +1,9 @@
 #include "tests/support/WriteFlows.h"
 
-#include "device/EepromInfo.h"
-#include "device/EfuseInfo.h"
-#include "device/FirmwareTable.h"
-#include "device/FlashInfo.h"
+#include "device/eeprom/EepromInfo.h"
+#include "device/efuse/EfuseInfo.h"
+#include "device/flash/FirmwareTable.h"
+#include "device/flash/FlashInfo.h"
 #include "platform/Text.h"
 #include "tests/support/FirmwareImage.h"
 
