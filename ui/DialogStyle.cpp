@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStyle>
 
 void UseDialogStyle() {
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }

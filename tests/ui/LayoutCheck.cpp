@@ -1,8 +1,10 @@
 #include "tests/ui/LayoutCheck.h"
 
 #include "ui/DialogUnits.h"
+#include "view/update/StatusTone.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,15 +13,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iomanip>
 #include <sstream>
 
 namespace uitest {
@@ -72,6 +79,8 @@ public:
             if (!FromTemplate(widget))
                 continue;
             CheckText(widget);
+            CheckContrast(widget);
+            CheckRows(widget);
             CheckInsideParent(widget);
         }
         CheckSiblings();
@@ -167,6 +176,49 @@ private:
             // An edit scrolls its text sideways; a line of the font must fit in its height.
             const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
             Fit(widget, "line", QSize(0, metrics.height()), QSize(edit->width(), edit->height() - 2 * frame));
+        }
+    }
+
+    // A label's text keeps its contrast on the background it is drawn on (a disabled one is exempt).
+    void CheckContrast(const QWidget* widget) {
+        auto* label = qobject_cast<const QLabel*>(widget);
+        if (!label || label->text().isEmpty() || !label->isEnabled())
+            return;
+        const QColor text = label->palette().color(label->foregroundRole());
+        const QColor background = label->palette().color(label->backgroundRole());
+        const double ratio = ContrastRatio(
+            Rgb{static_cast<uint8_t>(text.red()), static_cast<uint8_t>(text.green()),
+                static_cast<uint8_t>(text.blue())},
+            Rgb{static_cast<uint8_t>(background.red()), static_cast<uint8_t>(background.green()),
+                static_cast<uint8_t>(background.blue())});
+        if (ratio >= kMinimumTextContrast)
+            return;
+        std::ostringstream problem;
+        problem << "text " << text.name().toStdString() << " on " << background.name().toStdString()
+                << " has a contrast of " << std::fixed << std::setprecision(2) << ratio << ":1, below "
+                << kMinimumTextContrast << ":1";
+        Offend(widget, problem.str(), 0);
+    }
+
+    // A text view shows whole rows: none is cut at its top or bottom edge.
+    void CheckRows(const QWidget* widget) {
+        auto* view = qobject_cast<const QTextEdit*>(widget);
+        if (!view)
+            return;
+        const QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+        const double top = view->verticalScrollBar()->value();
+        const double bottom = top + view->viewport()->height();
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            const bool cutAtTop = rect.top() < top - 0.5 && rect.bottom() > top + 0.5;
+            const bool cutAtBottom = rect.top() < bottom - 0.5 && rect.bottom() > bottom + 0.5;
+            if (!cutAtTop && !cutAtBottom)
+                continue;
+            const double shown = std::min(rect.bottom(), bottom) - std::max(rect.top(), top);
+            std::ostringstream problem;
+            problem << "row " << block.blockNumber() << " is cut at the " << (cutAtTop ? "top" : "bottom")
+                    << ": " << std::lround(shown) << " of " << std::lround(rect.height()) << " px shown";
+            Offend(widget, problem.str(), static_cast<int>(std::lround(rect.height() - shown)));
         }
     }
 
@@ -272,9 +324,12 @@ std::vector<LayoutOffence> CheckLayout(const QWidget* root) {
 
 std::string DescribeOffences(const std::string& dialog, const std::vector<LayoutOffence>& offences) {
     std::ostringstream lines;
-    for (const LayoutOffence& offence : offences)
-        lines << dialog << ": control " << offence.control << ": " << offence.problem << ": "
-              << offence.missingPixels << " px missing\n";
+    for (const LayoutOffence& offence : offences) {
+        lines << dialog << ": control " << offence.control << ": " << offence.problem;
+        if (offence.missingPixels > 0)
+            lines << ": " << offence.missingPixels << " px missing";
+        lines << "\n";
+    }
     return lines.str();
 }
 

@@ -49,6 +49,15 @@ protected:
         cursor.setPosition(position + 1);
         return cursor.charFormat().foreground().color();
     }
+    // The contrast of a text colour on the result's background.
+    double ContrastOnResult(const QColor& colour) {
+        const QColor base = Control<QTextEdit>(Dlg::IDC_RESULT)->palette().color(QPalette::Base);
+        auto rgb = [](const QColor& c) {
+            return Rgb{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                       static_cast<uint8_t>(c.blue())};
+        };
+        return ContrastRatio(rgb(colour), rgb(base));
+    }
     // What the reader holds, as the quiet read brought it.
     std::string ReaderImage() { return Bytes(g_pDevTypeInfo->GetDataUp(), g_pDevTypeInfo->GetDataUpSize()); }
     // The reader's image with another vendor ID in its vendor block.
@@ -66,7 +75,8 @@ TEST_F(PatchPkgDlg4Test, NoReferenceFileFails) {
     EXPECT_EQ(m_dlg->windowTitle().toStdString(), "Reader Check 1.00 (Corvane USB Card Reader)");
     Screenshot("firmware-check-ready");
     EXPECT_EQ(Check("firmware-check-running"), "F/W compare FAIL");
-    EXPECT_EQ(ColourAt(12), QColor(255, 0, 0));
+    EXPECT_EQ(ColourAt(12), QColor(204, 0, 0));
+    EXPECT_GE(ContrastOnResult(ColourAt(12)), kMinimumTextContrast);
     EXPECT_TRUE(m_boxes.shown.empty());
     Screenshot("firmware-check-fail");
 }
@@ -81,6 +91,7 @@ TEST_F(PatchPkgDlg4Test, SecondReferenceMatchesAndIsNamed) {
     Sim().Write("b-current.bin", image);
     EXPECT_EQ(Check(), "F/W compare PASS, the F/W version is \nb-current.bin");
     EXPECT_EQ(ColourAt(12), QColor(0, 0, 255));
+    EXPECT_GE(ContrastOnResult(ColourAt(12)), kMinimumTextContrast);
     EXPECT_EQ(ColourAt(static_cast<int>(ResultText().find("b-current"))), QColor(0, 0, 255));
     EXPECT_EQ(ColourAt(0), QColor(0, 0, 0));
     Screenshot("firmware-check-pass");

@@ -228,11 +228,11 @@ TEST_F(PatchPkgDlg5Test, ResultStaysWhileTheUpdatedReadersComeAndGo) {
     detect();
     EXPECT_EQ(Message(), finished);
     EXPECT_EQ(Statuses(), allFinished);
-    // The CF reader is away for a moment, then back.
+    // The CF reader is away for a moment, then back: its socket keeps its result meanwhile.
     Sim().MustSim("detach 1");
     detect();
-    EXPECT_EQ(Message(), "3 card reader devices not full ready, please check.");
-    EXPECT_EQ(Statuses()[0], "Firmware Update Finished");
+    EXPECT_EQ(Message(), finished + "\r\n" + kNotFullReady);
+    EXPECT_EQ(Statuses(), allFinished);
     Sim().MustSim("attach 1");
     detect();
     EXPECT_EQ(Message(), finished);
@@ -341,6 +341,65 @@ TEST_F(PatchPkgDlg5Test, SecondSocketFailingStopsTheStation) {
     for (const std::string& line : Sim().JournalOf("QDWriteFlash2"))
         EXPECT_NE(line.rfind("[2]", 0), 0u) << line;
     Screenshot("station-second-socket-failed");
+}
+
+// A socket whose reader disconnects during its update: the failure and the rest of the run's result stay
+// on screen until the next Start, whatever the detections after it find.
+TEST_F(PatchPkgDlg5Test, FailedSocketWhoseReaderLeftStaysFailedUntilTheNextStart) {
+    Start();
+    Sim().MustSim("fault 2 detach-after QDWriteFlash2 3");
+    Click(Dlg::IDC_START);
+    WaitForUpdateEnd();
+    auto detect = [&] {
+        m_dlg->PostMessage(Dlg::UM_DETECT, 0, 0);
+        uitest::PumpPending();
+    };
+    detect();
+    const std::string failed = "Firmware Update Fail!\r\n" + static_cast<Dlg*>(m_dlg.get())->m_strLastError;
+    EXPECT_NE(static_cast<Dlg*>(m_dlg.get())->m_strLastError, "");
+    EXPECT_EQ(Message(), failed + "\r\n" + kNotFullReady);
+    EXPECT_EQ(Statuses(), (std::array<std::string, 3>{"Firmware Update Finished", "Firmware Update Finished",
+                                                      "Firmware Update Fail"}));
+    EXPECT_EQ(TextColour(Dlg::IDC_STATUS + 2), ColourOfTone(StatusTone::Failed));
+    EXPECT_EQ(TextColour(Dlg::IDC_MESSAGE), ColourOfTone(StatusTone::Failed));
+    EXPECT_FALSE(Enabled(Dlg::IDC_START));
+    Screenshot("station-failed-reader-left");
+
+    // The reader comes back: still the one that failed.
+    Sim().MustSim("fault 2 off");
+    Sim().MustSim("attach 2");
+    detect();
+    EXPECT_EQ(Message(), failed);
+    EXPECT_EQ(Statuses()[2], "Firmware Update Fail");
+    // Choosing a file again does not take the result away either.
+    m_dialogs.paths.push_back(m_paths[1]);
+    Click(Dlg::IDC_BROWSE + 3);
+    EXPECT_EQ(Message(), failed);
+    EXPECT_EQ(Statuses()[2], "Firmware Update Fail");
+
+    // The next Start replaces it.
+    Click(Dlg::IDC_START);
+    EXPECT_EQ(Message(), "Firmware Updating, please do not disconnect or power off host.");
+    WaitForUpdateEnd();
+    EXPECT_EQ(Message(), "Firmware Update Finished, please disconnect device and change next one to start.");
+    EXPECT_EQ(Statuses(), (std::array<std::string, 3>{"Firmware Update Finished", "Firmware Update Finished",
+                                                      "Firmware Update Finished"}));
+}
+
+// The longest result: a reader that could not be opened for its update, with the advice of that message,
+// and the detection after it.
+TEST_F(PatchPkgDlg5Test, UnreachableReaderKeepsItsFailureAndTheAdvice) {
+    Start();
+    Sim().MustSim("fault 2 fail QDOpenVrkUsbDisk 1000");
+    Click(Dlg::IDC_START);
+    WaitForUpdateEnd();
+    m_dlg->PostMessage(Dlg::UM_DETECT, 0, 0);
+    uitest::PumpPending();
+    EXPECT_EQ(Message(),
+              "Firmware Update Fail!\r\n" + LoadMessage(IDS_DETECT_DEVICE_FAIL) + "\r\n" + kNotFullReady);
+    EXPECT_EQ(Statuses(), (std::array<std::string, 3>{"Firmware Update Finished", "Firmware Update Finished",
+                                                      "Firmware Update Fail"}));
+    Screenshot("station-failed-reader-unreachable");
 }
 
 TEST_F(PatchPkgDlg5Test, ReaderLeavingIsSeen) {

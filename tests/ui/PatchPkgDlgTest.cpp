@@ -8,11 +8,8 @@
 #include "ui/update/PatchPkgDlg6.h"
 #include "worker/OperationHistory.h"
 
-#include <QColor>
 #include <QLabel>
-#include <QPalette>
 #include <QProgressBar>
-#include <QWidget>
 
 using uitest::PumpUntil;
 
@@ -96,37 +93,85 @@ TEST_F(PatchPkgDlgTest, HistoryThatCannotBeWrittenIsNotedBelowTheProgressBar) {
     Screenshot("update-one-reader-history-note");
 }
 
-// The colour of a label's text.
-QColor TextColour(QWidget* label) {
-    return label->palette().color(QPalette::WindowText);
-}
-
-TEST_F(PatchPkgDlgTest, FailedUpdateStaysOnShowUntilTheNextUpdate) {
+// A failed update stays on show, in red, beside the reader line until the next Update; the reader line
+// says only what is true of the reader attached now, in the colour of what it says.
+TEST_F(PatchPkgDlgTest, FailedUpdateStaysBesideTheReaderLineUntilTheNextUpdate) {
     Prepare("flash-usb", 1);
     FirmwareFromReader("fw.bin");
     g_pConfigIni->SetEntry("Quillix Config", "Download File", "fw.bin");
     Show<CPatchPkgDlg>(&g_pPatchPkgDlg);
-    WaitChecked(std::string("Current Firmware : ") + kReaderFirmware);
+    const std::string checked =
+        LoadMessage(IDS_CHECK_DEVICE_INFO_SUCCEED) + "\n\nCurrent Firmware : " + kReaderFirmware;
+    WaitChecked(checked);
     ASSERT_TRUE(PumpUntil([&] { return Enabled(Dlg::IDC_UPDATE); }));
-    const QColor normal = TextColour(Control<QWidget>(Dlg::IDC_READER_INFO));
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), "");
 
     Sim().MustSim("fault 0 fail QDEraseFlash2 1000");
+    std::string lineAtBox, keptAtBox;
+    QColor lineColourAtBox, keptColourAtBox;
+    m_boxes.onShow = [&](const MessageBoxRequest&) {
+        lineAtBox = Text(Dlg::IDC_READER_INFO);
+        lineColourAtBox = TextColour(Dlg::IDC_READER_INFO);
+        keptAtBox = ShownText(Dlg::IDC_KEPT_FAILURE);
+        keptColourAtBox = TextColour(Dlg::IDC_KEPT_FAILURE);
+    };
     Click(Dlg::IDC_UPDATE);
     WaitForBoxes(1);
-    const std::string failure = m_boxes.shown[0].text;
+    m_boxes.onShow = nullptr;
+    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_ERASE_FLASH_FAIL));
     EXPECT_EQ(m_boxes.shown[0].icon, MsgIcon::Error);
-    // The reader check after the box does not paint over the failure.
-    WaitChecked(failure + "\n\nCurrent Firmware : ");
-    EXPECT_EQ(Text(Dlg::IDC_READER_INFO).rfind(failure, 0), 0u) << Text(Dlg::IDC_READER_INFO);
-    EXPECT_NE(TextColour(Control<QWidget>(Dlg::IDC_READER_INFO)), normal);
+    const std::string kept = "Last update: " + LoadMessage(IDS_ERASE_FLASH_FAIL);
+    // Behind the box: the failure in red, the reader line in the colour of its own words.
+    EXPECT_EQ(keptAtBox, kept);
+    EXPECT_EQ(keptColourAtBox, ColourOfTone(StatusTone::Failed));
+    EXPECT_EQ(lineColourAtBox, ColourOfTone(ToneOfStatus(lineAtBox, false))) << lineAtBox;
+
+    // The reader is checked again after the box: it is there and passes.
+    WaitChecked(checked);
+    EXPECT_EQ(Text(Dlg::IDC_READER_INFO), checked);
+    EXPECT_EQ(TextColour(Dlg::IDC_READER_INFO), ColourOfTone(StatusTone::Finished));
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), kept);
+    EXPECT_EQ(TextColour(Dlg::IDC_KEPT_FAILURE), ColourOfTone(StatusTone::Failed));
+    EXPECT_TRUE(Enabled(Dlg::IDC_UPDATE));
     Screenshot("update-one-reader-failed");
 
-    Sim().MustSim("fault 0 off");
+    // No reader: the line says so, the failure stays beside it.
+    Sim().MustSim("detach 0");
+    WaitChecked(LoadMessage(IDS_DETECT_DEVICE_FAIL));
+    EXPECT_EQ(Text(Dlg::IDC_READER_INFO),
+              LoadMessage(IDS_DETECT_DEVICE_FAIL) + "\n\nCurrent Firmware : 0000");
+    EXPECT_EQ(TextColour(Dlg::IDC_READER_INFO), ColourOfTone(StatusTone::Absent));
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), kept);
+    Screenshot("update-one-reader-failed-then-removed");
+
+    // Another reader, never updated: its own line, and the last update's failure still beside it.
+    Sim().MustSim("add flash-usb");
+    WaitChecked(checked);
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), kept);
+
+    // The next Update: the old failure goes at once, nothing red or old shows while it runs.
     Click(Dlg::IDC_UPDATE);
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), "");
+    EXPECT_EQ(Text(Dlg::IDC_READER_INFO), checked);
+    EXPECT_EQ(TextColour(Dlg::IDC_READER_INFO), ColourOfTone(StatusTone::Updating));
     WaitForBoxes(2);
     EXPECT_EQ(m_boxes.shown[1].text, LoadMessage(IDS_FW_UPDATE_SUCCEED));
-    WaitChecked(LoadMessage(IDS_CHECK_DEVICE_INFO_SUCCEED));
-    EXPECT_EQ(TextColour(Control<QWidget>(Dlg::IDC_READER_INFO)), normal);
+    WaitChecked(checked);
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), "");
+    EXPECT_EQ(TextColour(Dlg::IDC_READER_INFO), ColourOfTone(StatusTone::Finished));
+}
+
+// A firmware file that fails the chip check keeps Update disabled and says why.
+TEST_F(PatchPkgDlgTest, FileThatFailsTheChipCheckSaysSo) {
+    Prepare("flash-usb", 1);
+    Sim().Write("fw.bin", std::string(4096, '\xA5'));
+    g_pConfigIni->SetEntry("Quillix Config", "Download File", "fw.bin");
+    Show<CPatchPkgDlg>(&g_pPatchPkgDlg);
+    WaitChecked(std::string("Current Firmware : ") + kReaderFirmware);
+    ASSERT_TRUE(PumpUntil([&] { return ShownText(Dlg::IDC_KEPT_FAILURE) != ""; }));
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), LoadMessage(IDS_FILE_VENDOR_INFO_INVALID));
+    EXPECT_FALSE(Enabled(Dlg::IDC_UPDATE));
+    Screenshot("update-one-reader-file-invalid");
 }
 
 TEST_F(PatchPkgDlgTest, ReaderRemovalAndArrivalAreCheckedAgain) {
@@ -212,8 +257,9 @@ TEST_F(PatchPkgDlg3Test, ChoosesTheSectionOfTheReaderAndUpdates) {
     WaitForBoxes(2);
     EXPECT_EQ(m_boxes.shown[1].text, LoadMessage(IDS_ERASE_FLASH_FAIL));
     EXPECT_EQ(m_boxes.shown[1].icon, MsgIcon::Error);
-    // The failure stays in the status line until the next action.
-    WaitIdleWithStatus(LoadMessage(IDS_ERASE_FLASH_FAIL));
+    // The reader is checked again; the failure stays beside its line.
+    WaitIdleWithStatus("Check Device Info Succeed.");
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), "Last update: " + LoadMessage(IDS_ERASE_FLASH_FAIL));
     Screenshot("update-table-failed");
 }
 
@@ -227,10 +273,13 @@ TEST_F(PatchPkgDlg3Test, FirmwareFileThatCannotBeLoadedKeepsUpdateDisabled) {
     ASSERT_TRUE(PumpUntil([&] { return Text(Dlg::IDC_UPDATE) == "Update"; }));
     uitest::PumpPending();
     EXPECT_FALSE(Enabled(Dlg::IDC_UPDATE));
-    EXPECT_EQ(Text(Dlg::IDC_STATUS), LoadMessage(IDS_LOAD_FILE_DATA_FAIL));
+    // The reader line says what the check found; why Update stays disabled is said beside it.
+    EXPECT_EQ(Text(Dlg::IDC_STATUS), "Check Device Info Succeed.");
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), LoadMessage(IDS_LOAD_FILE_DATA_FAIL));
+    Screenshot("update-table-file-not-loaded");
 }
 
-TEST_F(PatchPkgDlg3Test, FailedUpdateStaysInTheStatusLine) {
+TEST_F(PatchPkgDlg3Test, FailedUpdateStaysBesideTheStatusLineUntilTheNextUpdate) {
     Prepare("flash-usb", 3,
             "[ReaderFF_FWInfo_00]\nFWFile=fw.bin\nFWInfo=TRX9 firmware 1.21\nCheck VID=0x2C7A\n"
             "Check PID=0x0401\nCheck IcVersion=0x0100\n");
@@ -238,13 +287,41 @@ TEST_F(PatchPkgDlg3Test, FailedUpdateStaysInTheStatusLine) {
     Show<CPatchPkgDlg3>(&g_pPatchPkgDlg3);
     WaitIdleWithStatus("Check Device Info Succeed.");
     ASSERT_TRUE(PumpUntil([&] { return Enabled(Dlg::IDC_UPDATE); }));
-    const QColor normal = TextColour(Control<QWidget>(Dlg::IDC_STATUS));
     Sim().MustSim("fault 0 fail QDEraseFlash2 1000");
+    std::string statusAtBox, keptAtBox;
+    QColor statusColourAtBox;
+    m_boxes.onShow = [&](const MessageBoxRequest&) {
+        statusAtBox = Text(Dlg::IDC_STATUS);
+        statusColourAtBox = TextColour(Dlg::IDC_STATUS);
+        keptAtBox = ShownText(Dlg::IDC_KEPT_FAILURE);
+    };
     Click(Dlg::IDC_UPDATE);
     WaitForBoxes(1);
-    const std::string failure = m_boxes.shown[0].text;
-    WaitIdleWithStatus(failure);
-    EXPECT_NE(TextColour(Control<QWidget>(Dlg::IDC_STATUS)), normal);
+    m_boxes.onShow = nullptr;
+    const std::string kept = "Last update: " + LoadMessage(IDS_ERASE_FLASH_FAIL);
+    EXPECT_EQ(keptAtBox, kept);
+    EXPECT_EQ(statusColourAtBox, ColourOfTone(ToneOfStatus(statusAtBox, false))) << statusAtBox;
+    WaitIdleWithStatus("Check Device Info Succeed.");
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), kept);
+    EXPECT_EQ(TextColour(Dlg::IDC_KEPT_FAILURE), ColourOfTone(StatusTone::Failed));
+
+    Sim().MustSim("detach 0");
+    WaitIdleWithStatus(LoadMessage(IDS_DETECT_DEVICE_FAIL));
+    EXPECT_EQ(TextColour(Dlg::IDC_STATUS), ColourOfTone(StatusTone::Absent));
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), kept);
+    Screenshot("update-table-failed-then-removed");
+    Sim().MustSim("fault 0 off");
+    Sim().MustSim("attach 0");
+    WaitIdleWithStatus("Check Device Info Succeed.");
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(Dlg::IDC_UPDATE); }));
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), kept);
+
+    Click(Dlg::IDC_UPDATE);
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), "");
+    EXPECT_EQ(Text(Dlg::IDC_STATUS), "Check Device Info Succeed.");
+    WaitForBoxes(2);
+    EXPECT_EQ(m_boxes.shown[1].text, LoadMessage(IDS_FW_UPDATE_SUCCEED));
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), "");
 }
 
 TEST_F(PatchPkgDlg3Test, RomVersionsChooseByTheRomRule) {
@@ -356,6 +433,32 @@ TEST_F(PatchPkgDlg6Test, SecondReaderFailingShowsOneErrorBoxAtTheEnd) {
     EXPECT_EQ(m_boxes.shown[0].caption, "ReaderFF");
     EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_ERASE_FLASH_FAIL) + "\n1 of 3 readers updated.");
     Screenshot("update-all-readers-second-failed");
+}
+
+// After the box, the readers are checked again: their line says what the check found, and the failure
+// of the update stays beside it in red until the operator's next Update.
+TEST_F(PatchPkgDlg6Test, FailedUpdateStaysInRedUntilTheNextUpdate) {
+    auto* dlg = Start(3);
+    WaitReady(dlg);
+    Sim().MustSim("fault 1 fail QDEraseFlash2 1000");
+    Click(Dlg::IDC_UPDATE);
+    WaitForBoxes(1);
+    ASSERT_TRUE(PumpUntil([&] { return Text(Dlg::IDC_UPDATE) == "Update" && !dlg->ScanPending(); }));
+    uitest::PumpPending();
+    const std::string kept =
+        "Last update: " + LoadMessage(IDS_ERASE_FLASH_FAIL) + "\n1 of 3 readers updated.";
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), kept);
+    EXPECT_EQ(TextColour(Dlg::IDC_KEPT_FAILURE), ColourOfTone(StatusTone::Failed));
+    EXPECT_EQ(TextColour(Dlg::IDC_STATUS), ColourOfTone(ToneOfStatus(Text(Dlg::IDC_STATUS), false)));
+    Screenshot("update-all-readers-failed-after-check");
+
+    Sim().MustSim("fault 1 off");
+    Click(Dlg::IDC_UPDATE);
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), "");
+    WaitForBoxes(2);
+    ASSERT_TRUE(PumpUntil([&] { return Text(Dlg::IDC_UPDATE) == "Update" && !dlg->ScanPending(); }));
+    EXPECT_EQ(m_boxes.shown[1].text, LoadMessage(IDS_FW_UPDATE_SUCCEED) + "\n3 of 3 readers updated.");
+    EXPECT_EQ(ShownText(Dlg::IDC_KEPT_FAILURE), "");
 }
 
 TEST_F(PatchPkgDlg6Test, EveryReaderUpdatedIsCountedInTheBox) {

@@ -11,8 +11,10 @@
 #include "ui/FileDialogs.h"
 #include "ui/ResultDialog.h"
 #include "ui/WindowTitles.h"
+#include "ui/update/ToneColour.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -63,6 +65,26 @@ INSTANTIATE_TEST_SUITE_P(Runner, DialogChoiceTable,
                          [](const auto& info) {
                              return "CustomizeUI" + std::to_string(info.param.customizeUI);
                          });
+
+// Every tone a state text can take keeps its contrast on the background the dialogs are drawn on.
+TEST(StatusTones, ReadableOnTheDialogBackground) {
+    uitest::EnsureApplication();
+    QDialog dialog;
+    auto* label = new QLabel(QStringLiteral("Not detect"), &dialog);
+    for (StatusTone tone : {StatusTone::Plain, StatusTone::Finished, StatusTone::Failed, StatusTone::Updating,
+                            StatusTone::Absent}) {
+        ShowTone(label, tone);
+        const QColor text = label->palette().color(QPalette::WindowText);
+        const QColor background = dialog.palette().color(QPalette::Window);
+        const double ratio =
+            ContrastRatio({static_cast<uint8_t>(text.red()), static_cast<uint8_t>(text.green()),
+                           static_cast<uint8_t>(text.blue())},
+                          {static_cast<uint8_t>(background.red()), static_cast<uint8_t>(background.green()),
+                           static_cast<uint8_t>(background.blue())});
+        EXPECT_GE(ratio, kMinimumTextContrast) << static_cast<int>(tone) << ": " << text.name().toStdString()
+                                               << " on " << background.name().toStdString();
+    }
+}
 
 TEST(WindowTitles, ReaderTitle) {
     EXPECT_EQ(ReaderWindowTitle(EFUSE, "2.43", USB), "ReaderEfuse 2.43 (Corvane USB Card Reader)");

@@ -88,6 +88,8 @@ void ExpectSerialReuseQuestion(const MessageBoxRequest& box, const std::string& 
 MsgAnswer RecordingMessageBoxes::Show(QWidget*, const MessageBoxRequest& request) {
     shown.push_back(request);
     ticks.push_back(platform::GetTickCount());
+    if (onShow)
+        onShow(request);
     // An unanswered box takes its default button.
     if (answers.empty())
         return request.buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;

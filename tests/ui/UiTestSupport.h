@@ -56,6 +56,8 @@ public:
     // The clock's tick count when each box was shown.
     std::vector<uint32_t> ticks;
     std::deque<MsgAnswer> answers;
+    // Called as each box is shown, to look at the dialog behind it.
+    std::function<void(const MessageBoxRequest&)> onShow;
 
 private:
     IMessageBoxes* m_previous;

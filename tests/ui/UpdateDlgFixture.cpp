@@ -7,6 +7,7 @@
 #include "model/IcTypeIni.h"
 #include "worker/VrkThread.h"
 
+#include <QPalette>
 #include <QPushButton>
 
 void UpdateDlgFixture::Prepare(const std::string& preset, uint32_t customizeUI, const std::string& config,
@@ -50,6 +51,20 @@ void UpdateDlgFixture::WaitForBoxes(size_t count) {
 
 std::string UpdateDlgFixture::Text(int id) {
     return Control<QWidget>(id)->property("text").toString().toStdString();
+}
+
+QColor UpdateDlgFixture::TextColour(int id) {
+    return Control<QWidget>(id)->palette().color(QPalette::WindowText);
+}
+
+QColor UpdateDlgFixture::ColourOfTone(StatusTone tone) {
+    const std::optional<Rgb> colour = ToneColour(tone);
+    return colour ? QColor(colour->r, colour->g, colour->b) : m_dlg->palette().color(QPalette::WindowText);
+}
+
+std::string UpdateDlgFixture::ShownText(int id) {
+    QWidget* control = Control<QWidget>(id);
+    return control && control->isVisibleTo(m_dlg.get()) ? Text(id) : std::string();
 }
 
 bool UpdateDlgFixture::Enabled(int id) {

@@ -5,9 +5,11 @@
 #include "tests/support/SimReader.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ResultDialog.h"
+#include "view/update/StatusTone.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -48,6 +50,12 @@ protected:
         return control;
     }
     std::string Text(int id);
+    // The colour the control's text is drawn in, and the colour a line of that tone is drawn in (the
+    // dialog's own text colour for a plain one).
+    QColor TextColour(int id);
+    QColor ColourOfTone(StatusTone tone);
+    // The text of a label that is shown; empty for one that is hidden.
+    std::string ShownText(int id);
     bool Enabled(int id);
     void Click(int id);
 

@@ -41,4 +41,25 @@ INSTANTIATE_TEST_SUITE_P(
         ToneCase{LoadMessage(IDS_CHECK_DEVICE_INFO_FAIL), true, StatusTone::Updating},
         ToneCase{"", false, StatusTone::Plain}));
 
+struct ContrastCase {
+    Rgb first, second;
+    double ratio;
+};
+
+class ContrastRatioTest : public testing::TestWithParam<ContrastCase> {};
+
+TEST_P(ContrastRatioTest, FollowsTheRelativeLuminance) {
+    const ContrastCase& c = GetParam();
+    EXPECT_NEAR(ContrastRatio(c.first, c.second), c.ratio, 0.01);
+    EXPECT_NEAR(ContrastRatio(c.second, c.first), c.ratio, 0.01);
+}
+
+// Reference values of the accessibility guidelines' formula.
+INSTANTIATE_TEST_SUITE_P(Colours, ContrastRatioTest,
+                         testing::Values(ContrastCase{{0, 0, 0}, {255, 255, 255}, 21.0},
+                                         ContrastCase{{236, 236, 236}, {236, 236, 236}, 1.0},
+                                         ContrastCase{{119, 119, 119}, {255, 255, 255}, 4.48},
+                                         ContrastCase{{255, 0, 0}, {255, 255, 255}, 4.0},
+                                         ContrastCase{{131, 131, 131}, {236, 236, 236}, 3.21}));
+
 } // namespace

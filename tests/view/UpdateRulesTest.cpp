@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 #include "view/update/FirmwareCompare.h"
 #include "view/update/StationRules.h"
+#include "view/update/StatusTone.h"
 #include "view/update/UpdateDlgRules.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +52,33 @@ INSTANTIATE_TEST_SUITE_P(
         AssignCase{"Nobody", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Readers 11, 22 and 33 were updated in sockets 0, 1 and 2; 44 and 55 are readers of the next batch.
+constexpr std::array<uint32_t, 3> kUpdated = {11, 22, 33};
+constexpr std::array<const char*, 3> kFiles = {"/fw/sd1.bin", "/fw/cf.bin", "/fw/sd2.bin"};
+constexpr std::array<const char*, 3> kAllReady = {"Ready", "Ready", "Ready"};
+constexpr std::array<const char*, 3> kAllFinished = {kStatusFinished, kStatusFinished, kStatusFinished};
+constexpr const char* kFinishedMessage =
+    "Firmware Update Finished, please disconnect device and change next one to start.";
+constexpr const char* kFailedMessage = "Firmware Update Fail!\r\nErase Flash Fail!";
+constexpr const char* kNotFullReady = "3 card reader devices not full ready, please check.";
+constexpr const char* kReadyToStart = "Device is detect and ready to start update firmware.";
+
+// The last run's result as a case gives it; no message: no run yet.
+struct RunCase {
+    const char* message = nullptr;
+    std::array<const char*, 3> status = {"", "", ""};
+};
+
 struct StationCase {
     const char* name;
-    std::array<bool, 3> occupied;
+    std::array<uint32_t, 3> readers; // the reader detected in each socket, 0 for none
     std::array<const char*, 3> paths;
     std::array<bool, 3> available;
     bool afterUpdate;
-    std::array<const char*, 3> previousStatus;
+    RunCase run;
     std::array<const char*, 3> status;
     std::array<bool, 3> fileReady;
-    const char* message;
+    std::string message;
 };
 
 class StationEvaluation : public testing::TestWithParam<StationCase> {};
@@ -68,14 +86,20 @@ class StationEvaluation : public testing::TestWithParam<StationCase> {};
 TEST_P(StationEvaluation, GivesStatusesReadinessAndMessage) {
     const StationCase& c = GetParam();
     StationInputs inputs;
-    inputs.occupied = c.occupied;
+    for (uint32_t socket = 0; socket < 3; ++socket)
+        if (c.readers[socket] != 0)
+            inputs.readers.push_back({c.readers[socket], 1, socket});
     inputs.fileAvailable = c.available;
     inputs.bAfterUpdate = c.afterUpdate;
-    inputs.previousMessage = "previous";
     for (size_t socket = 0; socket < 3; ++socket) {
         inputs.firmwarePath[socket] = c.paths[socket];
         inputs.fileName[socket] = FirmwareFileName(c.paths[socket]);
-        inputs.previousStatus[socket] = c.previousStatus[socket];
+    }
+    if (c.run.message) {
+        StationResult result{c.run.message, {}, kUpdated};
+        for (size_t socket = 0; socket < 3; ++socket)
+            result.status[socket] = c.run.status[socket];
+        inputs.result = result;
     }
     const StationView view = EvaluateStation(inputs);
     for (size_t socket = 0; socket < 3; ++socket)
@@ -85,94 +109,150 @@ TEST_P(StationEvaluation, GivesStatusesReadinessAndMessage) {
     EXPECT_EQ(StationControlsEnabled(view.fileReady), c.fileReady[0] && c.fileReady[1] && c.fileReady[2]);
 }
 
-constexpr std::array<const char*, 3> kFiles = {"/fw/sd1.bin", "/fw/cf.bin", "/fw/sd2.bin"};
-constexpr std::array<const char*, 3> kNoStatus = {"", "", ""};
-constexpr std::array<const char*, 3> kAllReady = {"Ready", "Ready", "Ready"};
-
 INSTANTIATE_TEST_SUITE_P(
     Station, StationEvaluation,
-    testing::Values(StationCase{"AllReady",
-                                {true, true, true},
-                                kFiles,
-                                {true, true, true},
-                                false,
-                                kNoStatus,
-                                kAllReady,
-                                {true, true, true},
-                                "Device is detect and ready to start update firmware."},
-                    StationCase{"AfterUpdateTheMessageStays",
-                                {true, true, true},
-                                kFiles,
-                                {true, true, true},
-                                true,
-                                {"Firmware Update Finished", "Firmware Update Fail", "Ready"},
-                                {"Firmware Update Finished", "Firmware Update Fail", "Ready"},
-                                {true, true, true},
-                                "previous"},
-                    StationCase{"NoReader",
-                                {false, false, false},
-                                kFiles,
-                                {true, true, true},
-                                false,
-                                kNoStatus,
-                                {"Not detect", "Not detect", "Not detect"},
-                                {false, false, false},
-                                "Please connect device to start."},
-                    StationCase{"CfOnly",
-                                {false, true, false},
-                                kFiles,
-                                {true, true, true},
-                                false,
-                                kNoStatus,
-                                {"Not detect", "Ready", "Not detect"},
-                                {false, true, false},
-                                "3 card reader devices not full ready, please check."},
-                    StationCase{"Sd2Missing",
-                                {true, true, false},
-                                kFiles,
-                                {true, true, true},
-                                false,
-                                kNoStatus,
-                                {"Ready", "Ready", "Not detect"},
-                                {true, true, false},
-                                "3 card reader devices not full ready, please check."},
-                    StationCase{"EmptyPath",
-                                {true, true, true},
-                                {"/fw/sd1.bin", "", "/fw/sd2.bin"},
-                                {true, false, true},
-                                false,
-                                kNoStatus,
-                                kAllReady,
-                                {true, false, true},
-                                "3 card reader firmware not full load, please check."},
-                    StationCase{"CfFileNotAvailable",
-                                {true, true, true},
-                                kFiles,
-                                {true, false, false},
-                                false,
-                                kNoStatus,
-                                kAllReady,
-                                {true, false, false},
-                                "The firmware file cf.bin is not available to update, please check."},
-                    StationCase{
-                        "AfterUpdateAReaderLeft",
-                        {true, false, true},
-                        kFiles,
-                        {true, true, true},
-                        true,
-                        {"Firmware Update Finished", "Firmware Update Finished", "Firmware Update Finished"},
-                        {"Firmware Update Finished", "Not detect", "Firmware Update Finished"},
-                        {true, false, true},
-                        "3 card reader devices not full ready, please check."}),
+    testing::Values(
+        StationCase{"AllReady",
+                    {11, 22, 33},
+                    kFiles,
+                    {true, true, true},
+                    false,
+                    {},
+                    kAllReady,
+                    {true, true, true},
+                    kReadyToStart},
+        StationCase{"NoReader",
+                    {0, 0, 0},
+                    kFiles,
+                    {true, true, true},
+                    false,
+                    {},
+                    {"Not detect", "Not detect", "Not detect"},
+                    {false, false, false},
+                    "Please connect device to start."},
+        StationCase{"CfOnly",
+                    {0, 22, 0},
+                    kFiles,
+                    {true, true, true},
+                    false,
+                    {},
+                    {"Not detect", "Ready", "Not detect"},
+                    {false, true, false},
+                    kNotFullReady},
+        StationCase{"Sd2Missing",
+                    {11, 22, 0},
+                    kFiles,
+                    {true, true, true},
+                    false,
+                    {},
+                    {"Ready", "Ready", "Not detect"},
+                    {true, true, false},
+                    kNotFullReady},
+        StationCase{"EmptyPath",
+                    {11, 22, 33},
+                    {"/fw/sd1.bin", "", "/fw/sd2.bin"},
+                    {true, false, true},
+                    false,
+                    {},
+                    kAllReady,
+                    {true, false, true},
+                    "3 card reader firmware not full load, please check."},
+        StationCase{"CfFileNotAvailable",
+                    {11, 22, 33},
+                    kFiles,
+                    {true, false, false},
+                    false,
+                    {},
+                    kAllReady,
+                    {true, false, false},
+                    "The firmware file cf.bin is not available to update, please check."},
+        // After a run: the socket the run did not reach shows its reader.
+        StationCase{"AfterUpdateTheMessageStays",
+                    {11, 22, 33},
+                    kFiles,
+                    {true, true, true},
+                    true,
+                    {kFailedMessage, {kStatusFinished, kStatusFailed, ""}},
+                    {kStatusFinished, kStatusFailed, "Ready"},
+                    {true, true, true},
+                    kFailedMessage},
+        // The updated readers come back after their reset: no "ready to start" for the same batch.
+        StationCase{"UpdatedReadersBack",
+                    {11, 22, 33},
+                    kFiles,
+                    {true, true, true},
+                    false,
+                    {kFinishedMessage, kAllFinished},
+                    {kStatusFinished, kStatusFinished, kStatusFinished},
+                    {true, true, true},
+                    kFinishedMessage},
+        StationCase{"AfterUpdateAReaderLeft",
+                    {11, 0, 33},
+                    kFiles,
+                    {true, true, true},
+                    true,
+                    {kFinishedMessage, kAllFinished},
+                    {kStatusFinished, kStatusFinished, kStatusFinished},
+                    {true, false, true},
+                    std::string(kFinishedMessage) + "\r\n" + kNotFullReady},
+        // The reader that failed left during its update: its socket still says it failed, and the
+        // station says so above what the detection found.
+        StationCase{"FailedReaderLeft",
+                    {11, 22, 0},
+                    kFiles,
+                    {true, true, true},
+                    true,
+                    {kFailedMessage, {kStatusFinished, kStatusFinished, kStatusFailed}},
+                    {kStatusFinished, kStatusFinished, kStatusFailed},
+                    {true, true, false},
+                    std::string(kFailedMessage) + "\r\n" + kNotFullReady},
+        // Without a CF reader the later of two SD readers is taken for SD1: it shows its own result.
+        StationCase{"UpdatedReaderInAnotherSocket",
+                    {33, 0, 0},
+                    kFiles,
+                    {true, true, true},
+                    false,
+                    {kFailedMessage, {kStatusFinished, kStatusFinished, kStatusFailed}},
+                    {kStatusFailed, kStatusFinished, kStatusFailed},
+                    {true, false, false},
+                    std::string(kFailedMessage) + "\r\n" + kNotFullReady},
+        // The next batch goes in: each new reader shows as ready; the run's message stays until Start.
+        StationCase{"NextBatchGoingIn",
+                    {44, 0, 0},
+                    kFiles,
+                    {true, true, true},
+                    false,
+                    {kFailedMessage, {kStatusFinished, kStatusFinished, kStatusFailed}},
+                    {"Ready", kStatusFinished, kStatusFailed},
+                    {true, false, false},
+                    std::string(kFailedMessage) + "\r\n" + kNotFullReady},
+        StationCase{"NextBatchIn",
+                    {44, 55, 33},
+                    kFiles,
+                    {true, true, true},
+                    false,
+                    {kFailedMessage, {kStatusFinished, kStatusFinished, kStatusFailed}},
+                    {"Ready", "Ready", kStatusFailed},
+                    {true, true, true},
+                    std::string(kFailedMessage) + "\r\n" + kReadyToStart}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(StationResult, StaysWhileOnlyUpdatedReadersAreDetected) {
-    const StationReader sd1{0x11, 1, 0}, cf{0x22, 1, 1}, sd2{0x33, 2, 2}, next{0x44, 1, 1};
-    const std::vector<StationReader> updated = {sd1, cf, sd2};
+TEST(StationRun, LeavesTheStatusesItFinished) {
+    const std::vector<StationReader> readers = {{11, 1, 0}, {22, 1, 1}, {33, 2, 2}};
+    const std::array<std::string, 3> stopped = {kStatusFinished, kStatusUpdating, "Ready"};
+    EXPECT_EQ(StationRunResult("m", stopped, readers, true),
+              (StationResult{"m", {kStatusFinished, kStatusFailed, ""}, {11, 22, 33}}));
+    const std::array<std::string, 3> finished = {kStatusFinished, kStatusFinished, kStatusFinished};
+    EXPECT_EQ(StationRunResult("m", finished, {{22, 1, 1}}, false),
+              (StationResult{"m", {kStatusFinished, kStatusFinished, kStatusFinished}, {0, 22, 0}}));
+}
+
+TEST(StationRun, SameBatchWhileOnlyUpdatedReadersAreDetected) {
+    const StationReader sd1{11, 1, 0}, cf{22, 1, 1}, sd2{33, 2, 2}, next{44, 1, 1};
     struct Case {
         const char* name;
         std::vector<StationReader> detected;
-        bool kept;
+        bool same;
     } cases[] = {
         {"all back", {sd1, cf, sd2}, true},
         {"one still away after its reset", {sd1, sd2}, true},
@@ -181,8 +261,8 @@ TEST(StationResult, StaysWhileOnlyUpdatedReadersAreDetected) {
         {"only the next batch", {next}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KeepsUpdateResult(updated, c.detected), c.kept) << c.name;
-    EXPECT_FALSE(KeepsUpdateResult({}, {sd1})) << "nothing was updated";
+        EXPECT_EQ(OnlyUpdatedReaders(kUpdated, c.detected), c.same) << c.name;
+    EXPECT_FALSE(OnlyUpdatedReaders({}, {sd1})) << "nothing was updated";
 }
 
 TEST(StationSerialNumber, KeepsTheLeadingDigitsAndCapitals) {
@@ -361,7 +441,14 @@ TEST(CheckResultTexts, PassFailAndReadFailures) {
     CheckResultText fail = FailText();
     EXPECT_EQ(fail.text, "F/W compare FAIL");
     EXPECT_EQ(fail.highlight, "FAIL");
-    EXPECT_EQ(fail.rgb, 0xFF0000u);
+    EXPECT_EQ(fail.rgb, 0xCC0000u);
+    // Both stay readable on the result's white.
+    for (uint32_t rgb : {pass.rgb, fail.rgb})
+        EXPECT_GE(ContrastRatio({static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                 static_cast<uint8_t>(rgb)},
+                                {255, 255, 255}),
+                  kMinimumTextContrast)
+            << std::hex << rgb;
     EXPECT_EQ(ReadFailureText(IDS_DETECT_DEVICE_FAIL).text, "Cann't Find Corvane Card Reader Device\n");
     EXPECT_EQ(ReadFailureText(IDS_MORE_THAN_ONE_DEVICE).text, "Exist Multiple Corvane Card Reader Device\n");
     EXPECT_EQ(ReadFailureText(IDS_READ_FLASH_FAIL).text, LoadMessage(IDS_READ_FLASH_FAIL));
@@ -399,5 +486,85 @@ TEST(UpdateDialogTexts, FormatsOfTheLines) {
     EXPECT_EQ(UpdateBoxCaption("", FLASH), "ReaderFF");
     EXPECT_EQ(UpdateBoxCaption("Line 3", FLASH), "Line 3");
 }
+
+// What the one-button tools keep on show beside the reader's line, after a sequence of events.
+enum class Event {
+    FileFailed,
+    FileLoaded,
+    FileDropped,
+    UpdateStarted,
+    UpdateFailed,
+    NoReaderFailure,
+    StoppedRun
+};
+
+struct KeptCase {
+    const char* name;
+    std::vector<Event> events;
+    std::string text;
+    bool fileFailed;
+};
+
+class KeptFailureLine : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptFailureLine, SaysWhatWentWrongUntilItIsMended) {
+    KeptFailures kept;
+    for (Event event : GetParam().events) {
+        switch (event) {
+        case Event::FileFailed:
+            kept.FileLoadEnded(LoadMessage(IDS_LOAD_FILE_DATA_FAIL));
+            break;
+        case Event::FileLoaded:
+            kept.FileLoadEnded("");
+            break;
+        case Event::FileDropped:
+            kept.FileDropped();
+            break;
+        case Event::UpdateStarted:
+            kept.UpdateStarted();
+            break;
+        case Event::UpdateFailed:
+            kept.UpdateFailed(LoadMessage(IDS_ERASE_FLASH_FAIL));
+            break;
+        case Event::NoReaderFailure:
+            kept.UpdateFailed(LoadMessage(IDS_DETECT_DEVICE_FAIL));
+            break;
+        case Event::StoppedRun:
+            kept.UpdateFailed("", UpdatedReadersText(1, 3));
+            break;
+        }
+    }
+    EXPECT_EQ(kept.Text(), GetParam().text);
+    EXPECT_EQ(kept.FileFailed(), GetParam().fileFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateDialogs, KeptFailureLine,
+    testing::Values(KeptCase{"Nothing", {}, "", false},
+                    KeptCase{"FailedUpdate", {Event::UpdateFailed}, "Last update: Erase Flash Fail!", false},
+                    KeptCase{"NextUpdateClearsIt", {Event::UpdateFailed, Event::UpdateStarted}, "", false},
+                    // A file that loads, or a reader check, is no Update: the failure stays.
+                    KeptCase{"FileLoadedKeepsIt",
+                             {Event::UpdateFailed, Event::FileLoaded},
+                             "Last update: Erase Flash Fail!",
+                             false},
+                    KeptCase{
+                        "HeadlineOnly", {Event::NoReaderFailure}, "Last update: Detect Device Fail!", false},
+                    KeptCase{"StoppedWithoutAMessage",
+                             {Event::StoppedRun},
+                             "Last update failed.\n1 of 3 readers updated.",
+                             false},
+                    KeptCase{"FileThatDidNotLoad", {Event::FileFailed}, "Load File Data Fail!", true},
+                    KeptCase{"FileAndUpdate",
+                             {Event::UpdateFailed, Event::FileFailed},
+                             "Load File Data Fail!\nLast update: Erase Flash Fail!",
+                             true},
+                    KeptCase{"FileLoadsLater", {Event::FileFailed, Event::FileLoaded}, "", false},
+                    KeptCase{"FileNoLongerUsed", {Event::FileFailed, Event::FileDropped}, "", false},
+                    KeptCase{"UpdateDoesNotMendTheFile",
+                             {Event::FileFailed, Event::UpdateStarted},
+                             "Load File Data Fail!",
+                             true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

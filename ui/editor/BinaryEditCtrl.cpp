@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +41,36 @@ void CBinaryEditCtrl::InitUI() {
     QPalette colours = palette();
     colours.setColor(QPalette::Text, Qt::black);
     setPalette(colours);
+    KeepRowsAtTheTop();
+}
+
+void CBinaryEditCtrl::KeepRowsAtTheTop() {
+    // No margin above the header or below the last row; the text keeps its distance from the sides.
+    const qreal side = document()->documentMargin();
+    QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+    frame.setTopMargin(0);
+    frame.setBottomMargin(0);
+    frame.setLeftMargin(side);
+    frame.setRightMargin(side);
+    document()->rootFrame()->setFrameFormat(frame);
+}
+
+qreal CBinaryEditCtrl::RowHeight() const {
+    // A row of the dump's font, laid out as the document lays out each of its one-line blocks (a view not
+    // shown yet has not laid out its own text).
+    QTextLayout row(QStringLiteral("0000h:"), document()->defaultFont());
+    row.beginLayout();
+    const QTextLine line = row.createLine();
+    row.endLayout();
+    return line.height();
+}
+
+int CBinaryEditCtrl::FitWholeRows(int height) {
+    const int chrome = 2 * frameWidth();
+    const qreal row = std::max<qreal>(RowHeight(), 1);
+    const long rows = std::max(1L, std::lround((height - chrome) / row));
+    resize(width(), static_cast<int>(std::lround(rows * row)) + chrome);
+    return this->height();
 }
 
 void CBinaryEditCtrl::SetData(const uint8_t* data, const uint8_t* viewStart, uint32_t size) {
@@ -49,6 +81,8 @@ void CBinaryEditCtrl::SetData(const uint8_t* data, const uint8_t* viewStart, uin
 
 void CBinaryEditCtrl::ShowBinary() {
     setPlainText(ToQt(BinaryDumpText(m_pData, m_nSize, m_pViewStart)));
+    // A new text comes with the document's default margins.
+    KeepRowsAtTheTop();
 }
 
 void CBinaryEditCtrl::HighlightBytes(uint32_t offset, uint32_t count) {

@@ -25,8 +25,17 @@ public:
     void LineScroll(int lines);
     // The line at the top of the view (the header is line 0).
     int FirstVisibleLine() const;
+    // The height of one row of the dump.
+    qreal RowHeight() const;
+    // Makes the control as high as the whole rows nearest to `height` pixels (one at least), so that no
+    // row shows only in part; returns the new height.
+    int FitWholeRows(int height);
 
     const uint8_t* m_pData = nullptr;
     const uint8_t* m_pViewStart = nullptr;
     uint32_t m_nSize = 0;
+
+private:
+    // The rows start at the top edge, so that a view scrolled by whole lines shows whole rows.
+    void KeepRowsAtTheTop();
 };

@@ -36,6 +36,7 @@ namespace {
 constexpr char kBinaryFilter[] = "Binary Files (*.bin)|*.bin|All Files (*.*)|*.*||";
 // Template 129 is this many dialog units wide.
 constexpr int kTemplateWidth = 350;
+constexpr int kTemplateHeight = 268;
 
 void PostToMainDialog(uint32_t id, uintptr_t wParam) {
     if (g_pMainDlg)
@@ -48,7 +49,7 @@ CDetailDlg::CDetailDlg(QWidget* parent) : QDialog(parent), m_units(BaseUnitsOf(D
     setFont(DialogFont());
     setWindowTitle(QStringLiteral("Detail Setting"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    const QRect client = DluToPixels({0, 0, kTemplateWidth, 268}, m_units);
+    const QRect client = DluToPixels({0, 0, kTemplateWidth, kTemplateHeight}, m_units);
     setFixedSize(client.size());
 
     auto button = [this](int id, const char* text, const DluRect& rect) {
@@ -64,6 +65,12 @@ CDetailDlg::CDetailDlg(QWidget* parent) : QDialog(parent), m_units(BaseUnitsOf(D
     m_pHexView = new CBinaryEditCtrl(this);
     m_pHexView->setObjectName(ControlName(IDC_HEX_VIEW));
     PlaceControl(m_pHexView, {0, 237, 350, 30}, m_units);
+    // The hex view shows whole rows of its font: the nearest number to what its place holds, the dialog
+    // growing by what that adds below it.
+    const int placed = m_pHexView->height();
+    m_pHexView->InitUI();
+    const int fitted = m_pHexView->FitWholeRows(placed);
+    setFixedHeight(client.height() + std::max(0, fitted - placed));
     m_pIcType = new QComboBox(this);
     m_pIcType->setObjectName(ControlName(IDC_IC_TYPE));
     PlaceControl(m_pIcType, {47, 221, 130, 12}, m_units);
@@ -321,7 +328,7 @@ void CDetailDlg::FitSheet() {
 }
 
 void CDetailDlg::PlaceSheet() {
-    m_pSheet->setGeometry(0, 0, width(), std::max(0, height() - kBelowSheet));
+    m_pSheet->setGeometry(0, 0, width(), std::max(0, DluToPixelsY(kTemplateHeight, m_units) - kBelowSheet));
 }
 
 std::unique_ptr<IDetailDialog> CreateDetailDlg(QWidget* parent) {

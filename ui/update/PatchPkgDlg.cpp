@@ -21,8 +21,6 @@ void CPatchPkgDlg::OnResult(uint32_t id, uintptr_t wParam, intptr_t lParam) {
         OnFwStatus(wParam, lParam);
         break;
     case UM_FAIL:
-        if (m_bFileLoading)
-            OnFileLoadEnded(false);
         OnOperationResult(wParam, true);
         break;
     case UM_SUCCEED:
@@ -58,7 +56,7 @@ void CPatchPkgDlg::OnReaderCheck() {
 }
 
 void CPatchPkgDlg::OnFileLoaded(uintptr_t valid) {
-    OnFileLoadEnded(valid != 0);
+    OnFileLoadEnded(valid ? std::string() : LoadMessage(IDS_FILE_VENDOR_INFO_INVALID));
     if (valid) {
         m_bReady = 1;
         m_strUpdateInfo = FirmwareInfoText(m_strFwInfo);
@@ -68,23 +66,27 @@ void CPatchPkgDlg::OnFileLoaded(uintptr_t valid) {
 
 void CPatchPkgDlg::OnFwStatus(uintptr_t code, intptr_t version) {
     m_bReady = code == IDS_CHECK_DEVICE_INFO_SUCCEED;
-    // A failed update stays on the reader line until the next Update, whatever the check says now.
-    m_strReaderInfo = m_strLastFailure.empty() ? ReaderLineWithStatus(static_cast<uint32_t>(code), version)
-                                               : m_strLastFailure + "\n\n" + CurrentFirmware(version);
+    m_strReaderInfo = ReaderLineWithStatus(static_cast<uint32_t>(code), version);
     ReturnToIdle();
 }
 
 void CPatchPkgDlg::OnUpdateClicked() {
-    m_strLastFailure.clear();
+    m_Kept.UpdateStarted();
     m_bBusy = 1;
     UpdateButton();
     PostRequest(UM_REQ_DOWNLOAD);
 }
 
 void CPatchPkgDlg::OnOperationResult(uintptr_t code, bool failure) {
-    NoteUpdateResult(code, failure);
-    ShowBox(LoadMessage(static_cast<uint32_t>(code)), failure);
+    const std::string text = LoadMessage(static_cast<uint32_t>(code));
+    // A failure while the firmware file loads is the file's; any other, the update's.
+    if (m_bFileLoading)
+        OnFileLoadEnded(text);
+    else if (failure)
+        m_Kept.UpdateFailed(text);
+    // The dialog is idle behind the box: nothing on it says an update still runs.
     ReturnToIdle();
+    ShowBox(text, failure);
     // The reader is checked again, so the line shows the firmware it runs now.
     PostReaderCheck();
 }

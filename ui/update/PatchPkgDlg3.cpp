@@ -65,8 +65,6 @@ void CPatchPkgDlg3::OnResult(uint32_t id, uintptr_t wParam, intptr_t lParam) {
         OnFileLoaded(wParam);
         break;
     case UM_FAIL:
-        if (m_bFileLoading)
-            OnFileLoadEnded(false);
         OnOperationResult(wParam, true);
         break;
     case UM_SUCCEED:
@@ -109,6 +107,7 @@ void CPatchPkgDlg3::RefreshReader(uintptr_t doNotWait) {
 
 void CPatchPkgDlg3::ClearFirmwareChoice() {
     m_strFwPath.clear();
+    m_Kept.FileDropped();
     m_strFwInfo = "N/A";
     m_strUpdateInfo = FirmwareInfoText(m_strFwInfo);
 }
@@ -155,7 +154,8 @@ void CPatchPkgDlg3::OnFwVersions(intptr_t address) {
 }
 
 void CPatchPkgDlg3::OnFileLoaded(uintptr_t valid) {
-    OnFileLoadEnded(valid != 0);
+    // Without a firmware for the reader nothing failed to load.
+    OnFileLoadEnded(valid || m_strFwPath.empty() ? std::string() : LoadMessage(IDS_FILE_VENDOR_INFO_INVALID));
     if (valid)
         m_bReady = 1;
     m_strUpdateInfo = FirmwareInfoText(m_strFwInfo);
@@ -163,16 +163,22 @@ void CPatchPkgDlg3::OnFileLoaded(uintptr_t valid) {
 }
 
 void CPatchPkgDlg3::OnUpdateClicked() {
-    m_strLastFailure.clear();
+    m_Kept.UpdateStarted();
     m_bBusy = 1;
     UpdateButton();
     PostRequest(UM_REQ_DOWNLOAD);
 }
 
 void CPatchPkgDlg3::OnOperationResult(uintptr_t code, bool failure) {
-    NoteUpdateResult(code, failure);
-    ShowBox(LoadMessage(static_cast<uint32_t>(code)), failure);
+    const std::string text = LoadMessage(static_cast<uint32_t>(code));
+    // A failure while the firmware file loads is the file's; any other, the update's.
+    if (m_bFileLoading)
+        OnFileLoadEnded(text);
+    else if (failure)
+        m_Kept.UpdateFailed(text);
+    // The dialog is idle behind the box: nothing on it says an update still runs.
     ReturnToIdle();
+    ShowBox(text, failure);
     PostRequest(UM_REQ_CHECK_DEV_INFO);
 }
 

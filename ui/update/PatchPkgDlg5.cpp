@@ -63,7 +63,8 @@ CPatchPkgDlg5::CPatchPkgDlg5(QWidget* parent)
 }
 
 void CPatchPkgDlg5::CreateControls() {
-    SetClientSizeDlu(544, 238);
+    // The template's 238 units, and a line more for the station message (below).
+    SetClientSizeDlu(544, 246);
     auto label = [this](const char* text, const DluRect& rect) {
         auto* control = new QLabel(QString::fromLatin1(text), this);
         Place(control, rect);
@@ -103,7 +104,9 @@ void CPatchPkgDlg5::CreateControls() {
     }
     m_pStart = button(IDC_START, "Start", {70, 148, 59, 13});
     m_pExit = button(IDC_EXIT, "Exit", {167, 149, 59, 13});
-    m_pMessage = label("N/A", {30, 167, 376, 37});
+    // A line higher than the template's 37 units: the result of a run (a failure with its advice) stays
+    // above what the detections after it find.
+    m_pMessage = label("N/A", {30, 167, 376, 45});
     m_pMessage->setObjectName(ControlName(IDC_MESSAGE));
     m_pMessage->setWordWrap(true);
     m_pMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -112,7 +115,7 @@ void CPatchPkgDlg5::CreateControls() {
     m_pProgress->setRange(0, 100);
     m_pProgress->setValue(0);
     m_pProgress->setTextVisible(false);
-    Place(m_pProgress, {30, 210, 381, 15});
+    Place(m_pProgress, {30, 218, 381, 15});
 
     connect(m_pLoad, &QPushButton::clicked, this, [this] { OnLoad(); });
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });
@@ -244,10 +247,10 @@ void CPatchPkgDlg5::OnResult(uint32_t id, uintptr_t wParam, intptr_t) {
         ShowValues();
         break;
     case UM_ALL_UPDATED:
-        OnUpdateEnded(kAllFinished);
+        OnUpdateEnded(kAllFinished, false);
         break;
     case UM_UPDATE_STOPPED:
-        OnUpdateEnded(platform::StrPrintf("%s\r\n%s", kStopped, m_strLastError.c_str()));
+        OnUpdateEnded(platform::StrPrintf("%s\r\n%s", kStopped, m_strLastError.c_str()), true);
         break;
     default:
         break;
@@ -258,11 +261,9 @@ std::optional<size_t> CPatchPkgDlg5::CurrentSocket() const {
     return m_nCurrentSocket;
 }
 
-void CPatchPkgDlg5::OnUpdateEnded(const std::string& message) {
+void CPatchPkgDlg5::OnUpdateEnded(const std::string& message, bool stopped) {
     m_strMessage = message;
-    m_bShowingResult = true;
-    m_strResultMessage = message;
-    m_ResultStatus = m_strStatus;
+    m_Result = StationRunResult(message, m_strStatus, m_RunReaders, stopped);
     m_pProgress->setValue(0);
     m_bBusy = 0;
     ShowValues();
@@ -274,18 +275,14 @@ void CPatchPkgDlg5::Detect(bool afterUpdate) {
     TraceScope scope("CPatchPkgDlg5::Detect", kTraceApp);
     m_Readers = g_pDevTypeInfo ? FindStationReaders(*g_pDevTypeInfo) : std::vector<StationReader>();
     StationInputs inputs;
-    for (const StationReader& reader : m_Readers)
-        inputs.occupied[reader.nSocket] = true;
+    inputs.readers = m_Readers;
     for (size_t socket = 0; socket < kStationSockets; ++socket) {
         inputs.firmwarePath[socket] = m_strFwPath[socket];
         inputs.fileName[socket] = m_strFileName[socket];
         inputs.fileAvailable[socket] = FirmwareFileAvailable(m_strFwPath[socket]);
     }
-    // The readers reconnect one by one after their reset: each of those detections keeps the result.
-    m_bShowingResult = m_bShowingResult && (afterUpdate || KeepsUpdateResult(m_UpdatedReaders, m_Readers));
-    inputs.bAfterUpdate = m_bShowingResult;
-    inputs.previousMessage = m_bShowingResult ? m_strResultMessage : m_strMessage;
-    inputs.previousStatus = m_bShowingResult ? m_ResultStatus : m_strStatus;
+    inputs.bAfterUpdate = afterUpdate;
+    inputs.result = m_Result;
     const StationView view = EvaluateStation(inputs);
     m_strStatus = view.status;
     m_bFileReady = view.fileReady;
@@ -302,7 +299,6 @@ void CPatchPkgDlg5::OnBrowse(size_t socket) {
         return;
     SetFwPath(socket, *path);
     ShowValues();
-    m_bShowingResult = false;
     Detect(false);
 }
 
@@ -328,7 +324,6 @@ void CPatchPkgDlg5::OnLoad() {
         m_strSerial[socket] = settings.serialNumber[socket];
     }
     ShowValues();
-    m_bShowingResult = false;
     Detect(false);
 }
 
@@ -365,8 +360,8 @@ void CPatchPkgDlg5::OnStart() {
         dev.m_dwSocketReader[socket] = readers[socket];
     }
     m_nCurrentSocket.reset();
-    m_UpdatedReaders = m_Readers;
-    m_bShowingResult = false;
+    m_RunReaders = m_Readers;
+    m_Result.reset();
     m_strStatus[1] = "Ready";
     m_strStatus[2] = "Ready";
     m_strMessage = kUpdating;

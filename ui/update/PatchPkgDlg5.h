@@ -76,7 +76,7 @@ private:
     void OnLoad();
     void OnSave();
     void OnStart();
-    void OnUpdateEnded(const std::string& message);
+    void OnUpdateEnded(const std::string& message, bool stopped);
     // The socket the update loop works on, as its last socket-begin message said; nothing before the
     // first. The worker's own counter may already be ahead of the messages still queued here.
     std::optional<size_t> CurrentSocket() const;
@@ -87,13 +87,10 @@ private:
     // Closing: the worker is ending and unloads the library.
     bool m_bClosing = false;
     std::optional<size_t> m_nCurrentSocket;
-    // The readers of the last start, and whether the result of that update is still shown: it stays
-    // until the operator acts or a reader that was not updated is detected.
-    std::vector<StationReader> m_UpdatedReaders;
-    bool m_bShowingResult = false;
-    // That result: the final message and each socket's status, shown again when its reader is back.
-    std::string m_strResultMessage;
-    std::array<std::string, kStationSockets> m_ResultStatus;
+    // The readers the last Start was given, and the result of that run: it stays on screen until the
+    // next Start.
+    std::vector<StationReader> m_RunReaders;
+    std::optional<StationResult> m_Result;
     std::array<SocketControls, kStationSockets> m_Sockets{};
     QPushButton* m_pLoad = nullptr;
     QPushButton* m_pSave = nullptr;

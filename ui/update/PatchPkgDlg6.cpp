@@ -43,25 +43,28 @@ void CPatchPkgDlg6::OnResult(uint32_t id, uintptr_t wParam, intptr_t lParam) {
         UpdateButton();
         break;
     case UM_FAIL:
-        m_strLastFailure = LoadMessage(static_cast<uint32_t>(wParam));
+        m_strFailureText = LoadMessage(static_cast<uint32_t>(wParam));
         SetProgress(0);
         StartScan(1);
         break;
     case UM_SUCCEED:
-        m_strLastSuccess = LoadMessage(static_cast<uint32_t>(wParam));
+        m_strSuccessText = LoadMessage(static_cast<uint32_t>(wParam));
         SetProgress(0);
         break;
     case UM_UPDATE_STOPPED:
         ShowPendingFwInfo();
-        ShowBox(m_strLastFailure + UpdatedReadersText(wParam, lParam), true);
+        // The failure stays on show after the box, while the readers are checked again; the dialog is idle
+        // behind the box.
+        m_Kept.UpdateFailed(m_strFailureText, UpdatedReadersText(wParam, lParam));
         m_bBusy = 0;
         UpdateButton();
+        ShowBox(m_strFailureText + UpdatedReadersText(wParam, lParam), true);
         break;
     case UM_ALL_UPDATED:
         ShowPendingFwInfo();
-        ShowBox(m_strLastSuccess + UpdatedReadersText(wParam, lParam), false);
         m_bBusy = 0;
         UpdateButton();
+        ShowBox(m_strSuccessText + UpdatedReadersText(wParam, lParam), false);
         break;
     default:
         break;
@@ -126,6 +129,9 @@ void CPatchPkgDlg6::OnReadersChecked(uintptr_t location) {
 }
 
 void CPatchPkgDlg6::OnUpdateClicked() {
+    m_Kept.UpdateStarted();
+    m_strFailureText.clear();
+    m_strSuccessText.clear();
     m_bBusy = 1;
     UpdateButton();
     PostRequest(UM_REQ_UPDATE_ALL);

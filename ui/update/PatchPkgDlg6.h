@@ -38,8 +38,9 @@ private:
 
     std::atomic<bool> m_bScanPending{false};
     CCompletionEvent m_Completion;
-    std::string m_strLastFailure;
-    std::string m_strLastSuccess;
+    // The texts of the run's last failure and last success, for its end box.
+    std::string m_strFailureText;
+    std::string m_strSuccessText;
     // The firmware description is shown once per run of successes; a failure allows it again.
     bool m_bFwInfoShown = false;
     bool m_bFwInfoPending = false;

@@ -15,18 +15,15 @@
 #include "view/update/UpdateDlgRules.h"
 #include "worker/VrkThread.h"
 
-#include <QColor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMetaObject>
-#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace {
 
 constexpr const char* kConfigSection = "Quillix Config";
-const QColor kFailureColour(200, 0, 0);
 
 std::string Setting(const char* key) {
     return g_pConfigIni ? platform::IniBytesToUtf8(g_pConfigIni->GetString(kConfigSection, key, "")) : "";
@@ -65,6 +62,9 @@ void CPatchPkgDlgBase::CreateControls(Layout layout) {
     if (!single)
         m_pStatus = label(IDC_STATUS, {14, 33, 288, 31});
     m_pUpdateInfo = label(IDC_UPDATE_INFO, single ? DluRect{14, 98, 288, 28} : DluRect{14, 114, 288, 13});
+    // The failure kept on show: in the update group, left of the Update button, two lines.
+    m_pKeptFailure = label(IDC_KEPT_FAILURE, single ? DluRect{14, 127, 234, 19} : DluRect{14, 129, 234, 26});
+    m_pKeptFailure->hide();
 
     if (layout != Layout::WithStatusNoCheckButton) {
         auto* check = new QPushButton(QStringLiteral("Reader Info"), this);
@@ -162,17 +162,14 @@ void CPatchPkgDlgBase::ReturnToIdle() {
     UpdateButton();
 }
 
-void CPatchPkgDlgBase::OnFileLoadEnded(bool loaded) {
+void CPatchPkgDlgBase::OnFileLoadEnded(const std::string& failure) {
     m_bFileLoading = 0;
-    m_bFileFailed = loaded ? 0 : 1;
-}
-
-void CPatchPkgDlgBase::NoteUpdateResult(uintptr_t code, bool failure) {
-    m_strLastFailure = failure ? LoadMessage(static_cast<uint32_t>(code)) : std::string();
+    m_Kept.FileLoadEnded(failure);
 }
 
 void CPatchPkgDlgBase::UpdateButton() {
-    const bool hasFile = !m_strFwPath.empty() && !m_bFileFailed;
+    // A file still loading is not there yet: an Update now would write the image loaded before it.
+    const bool hasFile = !m_strFwPath.empty() && !m_bFileLoading && !m_Kept.FileFailed();
     const UpdateButtonState state =
         ComputeUpdateButton(m_bNeedsFile, hasFile, m_bReady != 0, m_bBusy != 0, m_bLibFailed != 0);
     m_pUpdate->setEnabled(state.bEnabled);
@@ -184,18 +181,16 @@ void CPatchPkgDlgBase::ShowTexts() {
     m_pReaderInfo->setText(ToQt(m_strReaderInfo));
     m_pUpdateInfo->setText(ToQt(m_strUpdateInfo));
     if (m_pStatus)
-        m_pStatus->setText(ToQt(m_strLastFailure.empty() ? m_strStatus : m_strLastFailure));
-    // The line that carries the failure (the status line, else the reader line) shows it in red; without
-    // a failure it shows the tone of what it says.
-    QLabel* failureLine = m_pStatus ? m_pStatus : m_pReaderInfo;
-    if (!m_strLastFailure.empty()) {
-        QPalette palette = failureLine->parentWidget()->palette();
-        palette.setColor(QPalette::WindowText, kFailureColour);
-        failureLine->setPalette(palette);
-    } else {
-        ShowTone(failureLine,
-                 ToneOfStatus(m_pStatus ? m_strStatus : m_strReaderInfo, m_bBusy != 0 && !m_bLibFailed));
-    }
+        m_pStatus->setText(ToQt(m_strStatus));
+    // The line that says how the reader is (the status line, else the reader line) has the tone of what
+    // it says; what went wrong besides stays in red in its own line.
+    QLabel* stateLine = m_pStatus ? m_pStatus : m_pReaderInfo;
+    ShowTone(stateLine,
+             ToneOfStatus(m_pStatus ? m_strStatus : m_strReaderInfo, m_bBusy != 0 && !m_bLibFailed));
+    const std::string kept = m_Kept.Text();
+    m_pKeptFailure->setText(ToQt(kept));
+    ShowTone(m_pKeptFailure, StatusTone::Failed);
+    m_pKeptFailure->setVisible(!kept.empty());
 }
 
 void CPatchPkgDlgBase::SetProgress(int percent) {
@@ -214,7 +209,7 @@ void CPatchPkgDlgBase::PostRequest(uint32_t id, uintptr_t wParam, intptr_t lPara
     ClearCancelFlag();
     if (id == UM_REQ_LOAD_DOWNLOAD_FILE) {
         m_bFileLoading = 1;
-        m_bFileFailed = 0;
+        m_Kept.FileDropped();
     }
     if (g_pVrkThread)
         g_pVrkThread->PostThreadMessage(id, wParam, lParam);

@@ -3,6 +3,7 @@
 #include "model/TraceLog.h"
 #include "ui/ResultDialog.h"
 #include "ui/update/DeviceChangeWatcher.h"
+#include "view/update/UpdateDlgRules.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,8 @@ public:
     static constexpr int IDC_STATUS = 1717;
     static constexpr int IDC_UPDATE = 1015;
     static constexpr int IDC_READER_CHECK = 1017;
+    // Not in the templates: the line of the update group that keeps a failure on show.
+    static constexpr int IDC_KEPT_FAILURE = 1719;
 
     std::string m_strFwPath;
     std::string m_strFwInfo;
@@ -34,10 +37,9 @@ public:
     uint32_t m_bReady = 0;
     uint32_t m_bBusy = 0;
     uint32_t m_bLibFailed = 0;
-    // The last update's failure, kept on show (in red) until the user's next Update.
-    std::string m_strLastFailure;
-    // The firmware file did not load or failed its check: Update stays disabled until a file loads.
-    uint32_t m_bFileFailed = 0;
+    // What went wrong and is kept on show beside the reader's line: the firmware file that did not load
+    // (Update stays disabled until a file loads) and the last update's failure.
+    KeptFailures m_Kept;
     uint32_t m_bFileLoading = 0;
 
 protected:
@@ -63,10 +65,9 @@ protected:
     void InitOnLibReady();
 
     void UpdateButton();
-    // A load of the firmware file has ended (a failure arrives as UM_FAIL while it runs).
-    void OnFileLoadEnded(bool loaded);
-    // Remembers how an update ended, for the failure line.
-    void NoteUpdateResult(uintptr_t code, bool failure);
+    // A load of the firmware file has ended: loaded, or not with the message that says why (a failure
+    // arrives as UM_FAIL while it runs).
+    void OnFileLoadEnded(const std::string& failure);
     // A request has ended: progress back to 0, not busy, the button follows.
     void ReturnToIdle();
     // Members to the static texts.
@@ -93,6 +94,7 @@ private:
     QLabel* m_pReaderInfo = nullptr;
     QLabel* m_pUpdateInfo = nullptr;
     QLabel* m_pStatus = nullptr;
+    QLabel* m_pKeptFailure = nullptr;
     QPushButton* m_pUpdate = nullptr;
     QProgressBar* m_pProgress = nullptr;
 };

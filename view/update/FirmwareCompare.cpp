@@ -16,7 +16,8 @@ namespace {
 constexpr size_t kInfoHalf = 128;
 
 constexpr uint32_t kBlue = 0x0000FF;
-constexpr uint32_t kRed = 0xFF0000;
+// A darker red than pure red, which keeps only 4:1 on the result's white: a failure must be readable.
+constexpr uint32_t kRed = 0xCC0000;
 
 uint8_t PreOffset() {
     return static_cast<uint8_t>(g_pIcTypeIni ? g_pIcTypeIni->GetPreOffset() : 0);

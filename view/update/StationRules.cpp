@@ -59,56 +59,78 @@ std::vector<StationReader> AssignSockets(const std::vector<PortReader>& readers)
     return list;
 }
 
+StationResult StationRunResult(const std::string& message,
+                               const std::array<std::string, kStationSockets>& status,
+                               const std::vector<StationReader>& readers, bool stopped) {
+    StationResult result;
+    result.message = message;
+    for (size_t socket = 0; socket < kStationSockets; ++socket) {
+        if (status[socket] == kStatusFinished || status[socket] == kStatusFailed)
+            result.status[socket] = status[socket];
+        else if (stopped && status[socket] == kStatusUpdating)
+            result.status[socket] = kStatusFailed;
+    }
+    for (const StationReader& reader : readers)
+        if (reader.nSocket < kStationSockets)
+            result.reader[reader.nSocket] = reader.dwInstance;
+    return result;
+}
+
 StationView EvaluateStation(const StationInputs& inputs) {
     StationView view;
-    view.message = inputs.previousMessage;
-    const auto& occupied = inputs.occupied;
+    std::array<bool, kStationSockets> occupied{};
+    std::array<uint32_t, kStationSockets> reader{};
+    for (const StationReader& found : inputs.readers) {
+        if (found.nSocket < kStationSockets) {
+            occupied[found.nSocket] = true;
+            reader[found.nSocket] = found.dwInstance;
+        }
+    }
+    const std::optional<StationResult>& result = inputs.result;
     for (size_t socket = 0; socket < kStationSockets; ++socket) {
         view.status[socket] = occupied[socket] ? kReady : kNotDetect;
-        const std::string& before = inputs.previousStatus[socket];
-        if (inputs.bAfterUpdate && occupied[socket] && (before == kStatusFinished || before == kStatusFailed))
-            view.status[socket] = before;
+        if (result && !occupied[socket] && !result->status[socket].empty())
+            view.status[socket] = result->status[socket];
+        // A reader the run updated shows its result, in whichever socket the detection puts it.
+        for (size_t ran = 0; result && occupied[socket] && ran < kStationSockets; ++ran)
+            if (reader[socket] != 0 && reader[socket] == result->reader[ran] && !result->status[ran].empty())
+                view.status[socket] = result->status[ran];
+        view.fileReady[socket] = occupied[socket] && inputs.fileAvailable[socket];
     }
 
     const bool all = occupied[kSd1] && occupied[kCf] && occupied[kSd2];
-    if (!occupied[kSd1]) {
-        if (!occupied[kCf] && !occupied[kSd2]) {
-            view.message = kConnectDevice;
-            return view;
-        }
-        view.message = kNotFullReady;
-    } else if (!all) {
-        view.message = kNotFullReady;
-    }
     bool pathMissing = false;
     for (const std::string& path : inputs.firmwarePath)
         pathMissing = pathMissing || path.empty();
-    if (all && pathMissing)
-        view.message = kNotFullLoad;
-
-    for (size_t socket = 0; socket < kStationSockets; ++socket)
-        view.fileReady[socket] = occupied[socket] && inputs.fileAvailable[socket];
-
-    // A missing path already has its own message; the file check names a file that was configured.
-    if (all && !pathMissing) {
-        for (size_t socket = 0; socket < kStationSockets; ++socket) {
-            if (!inputs.fileAvailable[socket]) {
-                view.message = platform::StrPrintf(kFileNotAvailable, inputs.fileName[socket].c_str());
-                return view;
-            }
-        }
-        if (!inputs.bAfterUpdate)
-            view.message = kReadyToStart;
+    std::string found;
+    if (!occupied[kSd1] && !occupied[kCf] && !occupied[kSd2]) {
+        found = kConnectDevice;
+    } else if (!all) {
+        found = kNotFullReady;
+    } else if (pathMissing) {
+        found = kNotFullLoad;
+    } else {
+        // A missing path already has its own message; the file check names a file that was configured.
+        for (size_t socket = 0; socket < kStationSockets && found.empty(); ++socket)
+            if (!inputs.fileAvailable[socket])
+                found = platform::StrPrintf(kFileNotAvailable, inputs.fileName[socket].c_str());
+        const bool sameBatch =
+            result && (inputs.bAfterUpdate || OnlyUpdatedReaders(result->reader, inputs.readers));
+        if (found.empty() && !sameBatch)
+            found = kReadyToStart;
     }
+    if (!result)
+        view.message = found;
+    else
+        view.message = found.empty() ? result->message : result->message + "\r\n" + found;
     return view;
 }
 
-bool KeepsUpdateResult(const std::vector<StationReader>& updated,
-                       const std::vector<StationReader>& detected) {
+bool OnlyUpdatedReaders(const std::array<uint32_t, kStationSockets>& updated,
+                        const std::vector<StationReader>& detected) {
     return std::all_of(detected.begin(), detected.end(), [&updated](const StationReader& reader) {
-        return std::any_of(updated.begin(), updated.end(), [&reader](const StationReader& was) {
-            return was.dwInstance == reader.dwInstance;
-        });
+        return reader.dwInstance != 0 &&
+               std::find(updated.begin(), updated.end(), reader.dwInstance) != updated.end();
     });
 }
 

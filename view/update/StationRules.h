@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,22 @@ struct StationReader {
 // order.
 std::vector<StationReader> AssignSockets(const std::vector<PortReader>& readers);
 
+// The result of the last run, kept on screen until the next Start: its final message and, per socket,
+// the reader the run was given and the status its update ended with ("Firmware Update Finished",
+// "Firmware Update Fail", or empty for a socket the run did not finish).
+struct StationResult {
+    std::string message;
+    std::array<std::string, kStationSockets> status;
+    std::array<uint32_t, kStationSockets> reader{};
+    bool operator==(const StationResult&) const = default;
+};
+
+// What a run leaves from the statuses it ended with and the readers it was given: a socket still
+// updating when the run stopped did not finish, so it failed.
+StationResult StationRunResult(const std::string& message,
+                               const std::array<std::string, kStationSockets>& status,
+                               const std::vector<StationReader>& readers, bool stopped);
+
 // What a detection shows: per socket its status and whether its firmware file is ready, and the
 // station message.
 struct StationView {
@@ -47,23 +64,27 @@ struct StationView {
 };
 
 struct StationInputs {
-    std::array<bool, kStationSockets> occupied{};
+    // The readers the detection found, with their sockets.
+    std::vector<StationReader> readers;
     std::array<std::string, kStationSockets> firmwarePath;
     std::array<std::string, kStationSockets> fileName;
     std::array<bool, kStationSockets> fileAvailable{};
-    // After an update the final message stays unless something is wrong, and a socket that still
-    // holds its reader keeps the result of its update.
+    // The detection that follows a run (its final message stays without "ready to start").
     bool bAfterUpdate = false;
-    std::string previousMessage;
-    std::array<std::string, kStationSockets> previousStatus;
+    std::optional<StationResult> result;
 };
 
+// Statuses: a socket that holds a reader the run updated shows that reader's result; an empty socket
+// shows the result of its own update (the reader left; its result is the last word on that socket); any
+// other shows "Ready" or "Not detect".
+// Message: what the detection finds, and while a result is kept, the result's message above it; the
+// "ready to start" of a full station is left out while every reader detected is one the run updated
+// (they disconnect and come back after their reset: the batch has not been changed).
 StationView EvaluateStation(const StationInputs& inputs);
 
-// Whether a detection keeps the last update's result on screen: while every reader detected is one
-// of the readers that were updated (they disconnect and come back after their reset), the operator has
-// not changed the batch yet; a reader not updated means the next batch is going in.
-bool KeepsUpdateResult(const std::vector<StationReader>& updated, const std::vector<StationReader>& detected);
+// Whether every reader detected is one of the readers a run was given (by socket; 0 for none).
+bool OnlyUpdatedReaders(const std::array<uint32_t, kStationSockets>& updated,
+                        const std::vector<StationReader>& detected);
 
 // The statuses a socket shows during and after an update.
 inline constexpr const char* kStatusUpdating = "Firmware Updating";

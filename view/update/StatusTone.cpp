@@ -1,6 +1,8 @@
 #include "view/update/StatusTone.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -19,6 +21,16 @@ constexpr std::array<std::pair<const char*, StatusTone>, 8> kWords = {{
     {"Succeed", StatusTone::Finished},
 }};
 
+// An sRGB channel as linear light.
+double Linear(uint8_t channel) {
+    const double value = channel / 255.0;
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const Rgb& colour) {
+    return 0.2126 * Linear(colour.r) + 0.7152 * Linear(colour.g) + 0.0722 * Linear(colour.b);
+}
+
 } // namespace
 
 StatusTone ToneOfStatus(const std::string& text, bool busy) {
@@ -28,4 +40,26 @@ StatusTone ToneOfStatus(const std::string& text, bool busy) {
         if (text.find(word) != std::string::npos)
             return tone;
     return StatusTone::Plain;
+}
+
+std::optional<Rgb> ToneColour(StatusTone tone) {
+    switch (tone) {
+    case StatusTone::Finished:
+        return Rgb{0, 112, 0};
+    case StatusTone::Failed:
+        return Rgb{204, 0, 0};
+    case StatusTone::Updating:
+        return Rgb{0, 0, 204};
+    case StatusTone::Absent:
+        return Rgb{96, 96, 96};
+    case StatusTone::Plain:
+        break;
+    }
+    return std::nullopt;
+}
+
+double ContrastRatio(const Rgb& first, const Rgb& second) {
+    const double a = Luminance(first) + 0.05;
+    const double b = Luminance(second) + 0.05;
+    return std::max(a, b) / std::min(a, b);
 }

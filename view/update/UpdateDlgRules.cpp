@@ -44,3 +44,31 @@ std::string UpdatedReadersText(uintptr_t updated, intptr_t counted) {
     return platform::StrPrintf("\n%u of %u readers updated.", static_cast<unsigned>(updated),
                                static_cast<unsigned>(counted));
 }
+
+std::string MessageHeadline(const std::string& message) {
+    return message.substr(0, message.find("\n\n"));
+}
+
+void KeptFailures::FileLoadEnded(const std::string& failure) {
+    m_strFile = MessageHeadline(failure);
+}
+
+void KeptFailures::FileDropped() {
+    m_strFile.clear();
+}
+
+void KeptFailures::UpdateStarted() {
+    m_strUpdate.clear();
+}
+
+void KeptFailures::UpdateFailed(const std::string& message, const std::string& detail) {
+    const std::string headline = MessageHeadline(message);
+    m_strUpdate =
+        (headline.empty() ? std::string("Last update failed.") : "Last update: " + headline) + detail;
+}
+
+std::string KeptFailures::Text() const {
+    if (m_strFile.empty() || m_strUpdate.empty())
+        return m_strFile + m_strUpdate;
+    return m_strFile + "\n" + m_strUpdate;
+}

@@ -33,3 +33,34 @@ std::string CurrentFirmware(intptr_t version);
 std::string PortCheckFailText(uintptr_t location);
 // The end of the multi-reader update's box: "\n<n> of <count> readers updated.".
 std::string UpdatedReadersText(uintptr_t updated, intptr_t counted);
+
+// A message up to its first empty line: "Detect Device Fail!" of "Detect Device Fail!\n\nPlease ...".
+std::string MessageHeadline(const std::string& message);
+
+// What the one-button update tools keep on show in red, in a line of their own beside the reader's:
+// what went wrong that is not a state of the reader attached now. A firmware file that did not load stays
+// until a file loads or the tool no longer has one; the failure of the last update stays until the
+// operator's next Update, also while no reader or another reader is attached. The reader's own line says
+// only what is true of the reader now. Each failure shows its message's headline (its box showed the
+// whole text).
+class KeptFailures {
+public:
+    // The firmware file loaded (empty `failure`) or did not, with the message that says why.
+    void FileLoadEnded(const std::string& failure);
+    // The tool dropped its firmware file (no file for the reader attached now).
+    void FileDropped();
+    // The operator pressed Update.
+    void UpdateStarted();
+    // The update failed with `message` (empty when it reported none); `detail` follows its headline (how
+    // many readers were updated).
+    void UpdateFailed(const std::string& message, const std::string& detail = "");
+
+    bool FileFailed() const { return !m_strFile.empty(); }
+    // The line: the file's failure, then "Last update: " and the update's, one a line; empty when nothing
+    // went wrong.
+    std::string Text() const;
+
+private:
+    std::string m_strFile;
+    std::string m_strUpdate;
+};
