@@ -20,6 +20,9 @@ inline constexpr uint32_t UM_ALL_UPDATED = 0x43e;     // readers updated, reader
 inline constexpr uint32_t UM_UPDATE_STOPPED = 0x43f;  // readers updated, readers counted (station: 0, 0)
 // The operation history could not be written; the text is LastHistoryNote(). 0, 0
 inline constexpr uint32_t UM_HISTORY_NOTE = 0x460;
+// The answer to UM_REQ_COUNT_READERS: the number of readers; the device-type object's m_ReaderInsts
+// holds them until the next request. count, 0
+inline constexpr uint32_t UM_READERS_COUNTED = 0x461;
 
 // Requests posted to the worker thread, handled one at a time in posting order.
 inline constexpr uint32_t UM_REQ_INIT = 0x430;
@@ -34,3 +37,5 @@ inline constexpr uint32_t UM_REQ_LOAD_FW_VERSION = 0x438;
 inline constexpr uint32_t UM_REQ_UPDATE_ALL = 0x439;
 inline constexpr uint32_t UM_REQ_LOAD_DOWNLOAD_FILE = 0x43b; // lParam passed through to UM_FILE_LOADED
 inline constexpr uint32_t UM_REQ_CHECK_READERS = 0x440;      // lParam passed to the reader scan
+// Counts the readers (no device work), so that a dialog asks its question about the reader a write goes to.
+inline constexpr uint32_t UM_REQ_COUNT_READERS = 0x441;

@@ -51,6 +51,7 @@ const CVrkThread::HandlerRow CVrkThread::kHandlers[] = {
     {UM_REQ_LOAD_FW_VERSION, &CVrkThread::OnLoadFwVersion, "get-fw-version"},
     {UM_REQ_UPDATE_ALL, &CVrkThread::OnUpdateAll},
     {UM_REQ_CHECK_READERS, &CVrkThread::OnCheckReaders},
+    {UM_REQ_COUNT_READERS, &CVrkThread::OnCountReaders},
 };
 
 CVrkThread::~CVrkThread() {
@@ -355,6 +356,11 @@ uint32_t CVrkThread::OnCheckReaders(CDevTypeInfo& dev, uintptr_t, intptr_t lPara
     }
     if (g_pPatchPkgDlg6Hooks)
         g_pPatchPkgDlg6Hooks->ClearScanPending();
+    return 1;
+}
+
+uint32_t CVrkThread::OnCountReaders(CDevTypeInfo& dev, uintptr_t, intptr_t) {
+    BroadcastResult(UM_READERS_COUNTED, dev.CountReaders(), 0);
     return 1;
 }
 

@@ -80,6 +80,7 @@ private:
     uint32_t OnUpdateAll(CDevTypeInfo& dev, uintptr_t wParam, intptr_t lParam);
     uint32_t OnLoadDownloadFile(CDevTypeInfo& dev, uintptr_t wParam, intptr_t lParam);
     uint32_t OnCheckReaders(CDevTypeInfo& dev, uintptr_t wParam, intptr_t lParam);
+    uint32_t OnCountReaders(CDevTypeInfo& dev, uintptr_t wParam, intptr_t lParam);
 
     void UpdateStation(CDevTypeInfo& dev);
     void UpdateReaders(CDevTypeInfo& dev);

@@ -622,7 +622,8 @@ TEST_P(MainDlgSerialReuse, AsksOnlyForAChangedSerialWrittenBefore) {
 
     Click(Dlg::IDC_DOWNLOAD);
     if (c.bAsked) {
-        ASSERT_GE(m_boxes.shown.size(), 1u);
+        // The question comes once the worker has found the reader the download goes to.
+        WaitForBoxes(1);
         uitest::ExpectSerialReuseQuestion(m_boxes.shown[0], "USED1, first written 2026-12-01 08:00:00 UTC");
     }
     const size_t questions = c.bAsked ? 1 : 0;
@@ -647,6 +648,46 @@ INSTANTIATE_TEST_SUITE_P(
                     SerialReuseCase{"NewSerialNotAsked", "FRESH1", true, false, MsgAnswer::No, true},
                     SerialReuseCase{"QuestionTurnedOff", "USED1", false, false, MsgAnswer::No, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The question is about the reader the download goes to: the one attached when Download is pressed,
+// not the one the last operation found.
+TEST_F(MainDlgTest, SecondDownloadOfATypedSerialToAnotherReaderIsAsked) {
+    Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"));
+    WaitUntilReady();
+    m_files.paths.push_back(SaveUploadImage("image.bin"));
+    Click(Dlg::IDC_BROWSE);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(Dlg::IDC_FILE_VID); }));
+    Type(Dlg::IDC_FILE_SERIAL, "SN1000");
+    Click(Dlg::IDC_DOWNLOAD);
+    WaitForBoxes(1);
+    ASSERT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_DOWNLOAD_EEPROM_SUCCEED));
+    WaitIdle();
+
+    // The operator swaps the reader for another one and downloads again.
+    m_sim->MustSim("detach 0");
+    m_sim->MustSim("add eeprom-usb");
+    m_sim->MustSim("journal on");
+    m_boxes.answers.push_back(MsgAnswer::No);
+    Click(Dlg::IDC_DOWNLOAD);
+    WaitForBoxes(2);
+    const std::string question =
+        "This serial number was already written to another reader:\n    SN1000, first written ";
+    EXPECT_EQ(m_boxes.shown[1].text.rfind(question, 0), 0u) << m_boxes.shown[1].text;
+    EXPECT_EQ(m_boxes.shown[1].buttons, MsgButtons::YesNo);
+    uitest::PumpPending();
+    EXPECT_EQ(m_boxes.shown.size(), 2u);
+    EXPECT_EQ(m_sim->JournalOf("QDWriteEeprom"), std::vector<std::string>());
+    EXPECT_EQ(Text(Dlg::IDC_DOWNLOAD), "Download");
+    EXPECT_TRUE(Enabled(Dlg::IDC_DOWNLOAD));
+
+    // The first reader again: the same unit gets its own serial number again without a question.
+    m_sim->MustSim("detach 1");
+    m_sim->MustSim("attach 0");
+    Click(Dlg::IDC_DOWNLOAD);
+    WaitForBoxes(3);
+    EXPECT_EQ(m_boxes.shown[2].text, LoadMessage(IDS_DOWNLOAD_EEPROM_SUCCEED));
+    EXPECT_FALSE(m_sim->JournalOf("QDWriteEeprom").empty());
+}
 
 TEST_F(MainDlgTest, HistoryThatCannotBeReadAsksNothingAndSaysSo) {
     Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"), "History File=not-a-history.db\n");

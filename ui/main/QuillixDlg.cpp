@@ -256,6 +256,9 @@ void CQuillixDlg::OnResult(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     case UM_IMAGE_CHANGED:
         OnImageChanged(wParam);
         break;
+    case UM_READERS_COUNTED:
+        OnReadersCounted(wParam);
+        break;
     default:
         break;
     }
@@ -503,12 +506,29 @@ void CQuillixDlg::OnDownload() {
         SetButtons(0, 0);
         return;
     }
-    // A serial number typed into the file panel may be one that another unit already got.
-    const std::string location = g_pDevTypeInfo ? HistoryLocation(g_pDevTypeInfo->m_ReaderInsts) : "";
-    if (!ConfirmSerialReuse(this, DownloadSerials(m_strFileSerial, m_File.strSerial, location),
-                            ResultCaption(g_ProjectType))) {
+    // A serial number typed into the file panel may be one that another unit already got. The question
+    // is about the reader the download goes to: the readers are counted first, and the download follows
+    // their answer (UM_READERS_COUNTED).
+    if (!DownloadSerials(m_strFileSerial, m_File.strSerial, "").empty()) {
+        StartRequest(UM_REQ_COUNT_READERS, 0);
+        return;
+    }
+    StartRequest(UM_REQ_DOWNLOAD, 0);
+}
+
+void CQuillixDlg::OnReadersCounted(uintptr_t count) {
+    if (GetCancelFlag()) {
         SetButtons(0, 0);
         return;
+    }
+    // With no reader or several the download fails on its own and writes nothing: nothing to ask.
+    if (count == 1 && g_pDevTypeInfo) {
+        const std::string location = HistoryLocation(g_pDevTypeInfo->m_ReaderInsts);
+        if (!ConfirmSerialReuse(this, DownloadSerials(m_strFileSerial, m_File.strSerial, location),
+                                ResultCaption(g_ProjectType))) {
+            SetButtons(0, 0);
+            return;
+        }
     }
     StartRequest(UM_REQ_DOWNLOAD, 0);
 }

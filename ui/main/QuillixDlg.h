@@ -114,6 +114,9 @@ private:
     void OnUpdateOrCancel();
     void OnBrowse();
     void OnDownload();
+    // The readers were counted for the serial-number question; the download follows unless it is
+    // declined or cancelled.
+    void OnReadersCounted(uintptr_t count);
     // Asks before a file that failed the chip check is written; true when the user said Yes.
     bool ConfirmUncheckedDownload();
     void ShowVersionFields();
