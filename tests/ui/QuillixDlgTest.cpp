@@ -651,7 +651,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The question is about the reader the download goes to: the one attached when Download is pressed,
 // not the one the last operation found.
-TEST_F(MainDlgTest, SecondDownloadOfATypedSerialToAnotherReaderIsAsked) {
+TEST_F(MainDlgTest, SerialReuseAskedOnASecondDownloadToAnotherReader) {
     Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"));
     WaitUntilReady();
     m_files.paths.push_back(SaveUploadImage("image.bin"));
