@@ -93,19 +93,6 @@ bool MayFollowLink(const std::string& path) {
     return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
 }
 
-File::~File() {
-    Close();
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = kClosed;
-    }
-    return *this;
-}
-
 WriteError File::Write(std::string_view content) {
     while (!content.empty()) {
         const ssize_t written = write(Fd(m_handle), content.data(), content.size());

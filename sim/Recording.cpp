@@ -4,6 +4,7 @@
 #include "sim/Journal.h"
 #include "sim/Scenario.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -178,7 +179,8 @@ private:
     // `size` bytes in lines of hexadecimal digits.
     std::vector<uint8_t> Bytes(uint32_t size) {
         std::vector<uint8_t> bytes;
-        bytes.reserve(size);
+        // The size is the file's word: reserve no more than the rest of the text can hold.
+        bytes.reserve(std::min<size_t>(size, (m_text.size() - std::min(m_at, m_text.size())) / 2));
         std::string_view line;
         while (bytes.size() < size) {
             if (!Peek(line) || line.substr(0, 4) != "    ")

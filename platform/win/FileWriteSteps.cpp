@@ -79,19 +79,6 @@ bool MayFollowLink(const std::string&) {
     return true;
 }
 
-File::~File() {
-    Close();
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = other.m_handle;
-        other.m_handle = kClosed;
-    }
-    return *this;
-}
-
 WriteError File::Write(std::string_view content) {
     while (!content.empty()) {
         const DWORD chunk = content.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(content.size());

@@ -78,15 +78,7 @@ void CPatchPkgDlg::OnUpdateClicked() {
 }
 
 void CPatchPkgDlg::OnOperationResult(uintptr_t code, bool failure) {
-    const std::string text = LoadMessage(static_cast<uint32_t>(code));
-    // A failure while the firmware file loads is the file's; any other, the update's.
-    if (m_bFileLoading)
-        OnFileLoadEnded(text);
-    else if (failure)
-        m_Kept.UpdateFailed(text);
-    // The dialog is idle behind the box: nothing on it says an update still runs.
-    ReturnToIdle();
-    ShowBox(text, failure);
+    ShowOperationResult(code, failure);
     // The reader is checked again, so the line shows the firmware it runs now.
     PostReaderCheck();
 }

@@ -170,15 +170,7 @@ void CPatchPkgDlg3::OnUpdateClicked() {
 }
 
 void CPatchPkgDlg3::OnOperationResult(uintptr_t code, bool failure) {
-    const std::string text = LoadMessage(static_cast<uint32_t>(code));
-    // A failure while the firmware file loads is the file's; any other, the update's.
-    if (m_bFileLoading)
-        OnFileLoadEnded(text);
-    else if (failure)
-        m_Kept.UpdateFailed(text);
-    // The dialog is idle behind the box: nothing on it says an update still runs.
-    ReturnToIdle();
-    ShowBox(text, failure);
+    ShowOperationResult(code, failure);
     PostRequest(UM_REQ_CHECK_DEV_INFO);
 }
 

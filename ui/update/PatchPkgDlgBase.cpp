@@ -162,6 +162,17 @@ void CPatchPkgDlgBase::ReturnToIdle() {
     UpdateButton();
 }
 
+void CPatchPkgDlgBase::ShowOperationResult(uintptr_t code, bool failure) {
+    const std::string text = LoadMessage(static_cast<uint32_t>(code));
+    if (m_bFileLoading)
+        OnFileLoadEnded(text);
+    else if (failure)
+        m_Kept.UpdateFailed(text);
+    // The dialog is idle behind the box: nothing on it says an update still runs.
+    ReturnToIdle();
+    ShowBox(text, failure);
+}
+
 void CPatchPkgDlgBase::OnFileLoadEnded(const std::string& failure) {
     m_bFileLoading = 0;
     m_Kept.FileLoadEnded(failure);

@@ -70,6 +70,9 @@ protected:
     void OnFileLoadEnded(const std::string& failure);
     // A request has ended: progress back to 0, not busy, the button follows.
     void ReturnToIdle();
+    // An update or file load ended with `code`: the failure is kept on show (the file's while it loads,
+    // else the update's), the dialog goes idle and the code's box is shown.
+    void ShowOperationResult(uintptr_t code, bool failure);
     // Members to the static texts.
     void ShowTexts();
     void SetProgress(int percent);
