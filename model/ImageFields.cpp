@@ -55,6 +55,14 @@ bool ImageFields::SetPID(uint16_t value) {
     return m_builtIn.SetPID(m_window.pData, m_window.nSize, value);
 }
 
+bool ImageFields::HasStringArea() const {
+    if (IsEmpty())
+        return false;
+    if (CIcTypeIni* ini = FieldLayoutIni())
+        return ini->HasStringArea(m_window.nSize);
+    return m_builtIn.pVendorArea != nullptr;
+}
+
 std::string ImageFields::GetUsbString(size_t index) const {
     if (IsEmpty())
         return std::string();

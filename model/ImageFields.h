@@ -21,6 +21,8 @@ public:
     bool SetVID(uint16_t value);
     bool SetPID(uint16_t value);
 
+    // Whether the layout has the string area of the USB and LUN strings (a text may still not fit).
+    bool HasStringArea() const;
     std::string GetManufacturer() const { return GetUsbString(0); }
     std::string GetProduct() const { return GetUsbString(1); }
     std::string GetSerialNumber() const { return GetUsbString(2); }

@@ -40,6 +40,8 @@ public:
     std::string GetManufacturer(const uint8_t* image, size_t size) const;
     std::string GetProduct(const uint8_t* image, size_t size) const;
     std::string GetSerialNumber(const uint8_t* image, size_t size) const;
+    // Whether an image of `size` bytes has the string area of the USB and LUN strings.
+    bool HasStringArea(size_t size) const;
     // True without writing when the layout has no string area; false when the strings do not fit.
     bool SetUSBStrings(uint8_t* image, size_t size, const std::string& manufacturer,
                        const std::string& product, const std::string& serialNumber);
@@ -88,7 +90,6 @@ protected:
 
     uint16_t ReadId(const char* prefix, uint8_t byDefaultAddr, const uint8_t* image, size_t size) const;
     bool WriteId(const char* prefix, uint8_t byDefaultAddr, uint8_t* image, size_t size, uint16_t value);
-    bool HasStringArea(size_t size) const;
     std::string GetUsbString(const uint8_t* image, size_t size, size_t index) const;
     std::string GetInquiry(const uint8_t* image, size_t size, InquiryField which) const;
     bool SetInquiry(uint8_t* image, size_t size, InquiryField which, const std::string& text);

@@ -216,6 +216,102 @@ TEST(ImageToolSet, TextThatDoesNotFitWritesNothing) {
     }
 }
 
+// Every text option on EFUSE images, whose layouts hold no strings: refused with 41522 and words that say
+// so, for each generation, with the built-in layout and with the example IC INI file.
+TEST(ImageToolSet, TextFieldsAnEfuseImageCannotHoldAreRefused) {
+    struct Generation {
+        const char* preset;
+        const char* bus;
+        const char* exampleIni;
+    } generations[] = {{"efuse-usb", "USB", "efuse-usb.ini"},
+                       {"efuse-usb-reg", "USB", "efuse-usb.ini"},
+                       {"efuse-usb-mapped", "USB", "efuse-usb.ini"},
+                       {"efuse-pcie", "PCIE", "efuse-pcie.ini"}};
+    const std::vector<std::vector<std::string>> options = {{"--serial", "S1"},
+                                                           {"--manufacturer", "Maker"},
+                                                           {"--product", "Reader"},
+                                                           {"--lun-string", "0=CARD"},
+                                                           {"--inquiry-vendor", "VENDOR"},
+                                                           {"--inquiry-product", "PRODUCT"},
+                                                           {"--inquiry-revision", "1.00"}};
+    for (const Generation& g : generations) {
+        ImageToolFolder tool(g.preset, "EFUSE", g.bus);
+        const std::string dump = tool.Dump();
+        const std::string ini = tool.m_sim.File(g.exampleIni);
+        std::filesystem::copy_file(std::string(QUILLIX_SOURCE_DIR) + "/examples/" + g.exampleIni, ini);
+        for (const std::vector<std::string>& chip :
+             {std::vector<std::string>{}, std::vector<std::string>{"--ic", NativePath(ini)}}) {
+            const std::string what = std::string(g.preset) + (chip.empty() ? "" : " with " + chip[1]);
+            for (const std::vector<std::string>& option : options) {
+                const std::string out = tool.m_sim.File("out.bin");
+                std::vector<std::string> args = {"set", NativePath(dump), "-o", NativePath(out)};
+                args.insert(args.end(), option.begin(), option.end());
+                args.insert(args.end(), chip.begin(), chip.end());
+                RunResult set = tool.Image(args);
+                EXPECT_EQ(set.status, ExitStatusFor(32, IDS_TOO_MANY_CHARACTERS)) << what << " " << option[0];
+                EXPECT_NE(set.err.find("cannot hold"), std::string::npos) << what << ": " << set.err;
+                EXPECT_FALSE(std::filesystem::exists(out)) << what << " " << option[0];
+            }
+            const std::string folder = tool.m_sim.File("serials");
+            std::vector<std::string> args = {"serials", NativePath(dump),  "--from", "01", "--count", "2",
+                                             "-o",      NativePath(folder)};
+            args.insert(args.end(), chip.begin(), chip.end());
+            RunResult serials = tool.Image(args);
+            EXPECT_EQ(serials.status, ExitStatusFor(32, IDS_TOO_MANY_CHARACTERS))
+                << what << ": " << serials.err;
+            EXPECT_NE(serials.err.find("cannot hold"), std::string::npos) << what << ": " << serials.err;
+            EXPECT_FALSE(std::filesystem::exists(folder)) << what;
+        }
+    }
+}
+
+// Text an image cannot store exactly (characters above U+00FF, control characters, an empty string that
+// would end the string area before the strings after it) is refused, not changed on the way in.
+TEST(ImageToolSet, TextThatCannotBeStoredExactlyIsRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--product", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+        {"--manufacturer", "\xCE\xA9mega"},
+        {"--serial", "A\nB"},
+        {"--serial", "A\x01"},
+        {"--serial", "DEL\x7F"},
+        {"--serial", "C1\xC2\x85"},
+        {"--lun-string", "1=\xCE\xA9"},
+        {"--inquiry-vendor", "\xE2\x82\xAC"},
+        {"--inquiry-product", "TAB\tX"},
+        {"--manufacturer", ""},
+    };
+    ImageToolFolder tool("eeprom-usb", "EEPROM", "USB");
+    const std::string dump = tool.Dump();
+    for (const std::vector<std::string>& option : cases) {
+        const std::string out = tool.m_sim.File("unstorable.bin");
+        std::vector<std::string> args = {"set", NativePath(dump), "-o", NativePath(out)};
+        args.insert(args.end(), option.begin(), option.end());
+        RunResult set = tool.Image(args);
+        EXPECT_EQ(set.status, ExitStatusFor(32, IDS_TOO_MANY_CHARACTERS)) << option[0] << " " << option[1];
+        EXPECT_EQ(std::count(set.err.begin(), set.err.end(), '\n'), 1) << set.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << option[0] << " " << option[1];
+    }
+    // Latin-1 text is stored as it is.
+    const std::string out = tool.m_sim.File("latin1.bin");
+    RunResult set =
+        tool.Image({"set", NativePath(dump), "-o", NativePath(out), "--product", "Lecteur \xC3\xA0 carte"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(tool.Show(out)["product"], "Lecteur \xC3\xA0 carte");
+}
+
+// serials never names a file after a serial number it did not store: no file at all then.
+TEST(ImageToolSerials, SerialsThatCannotBeStoredExactlyWriteNoFile) {
+    ImageToolFolder tool("eeprom-usb", "EEPROM", "USB");
+    const std::string dump = tool.Dump();
+    for (const char* from : {"\xCE\xA9-01", "A\n01", "\xE6\x97\xA5-1"}) {
+        const std::string folder = tool.m_sim.File("serials");
+        RunResult serials = tool.Image(
+            {"serials", NativePath(dump), "--from", from, "--count", "2", "-o", NativePath(folder)});
+        EXPECT_EQ(serials.status, ExitStatusFor(32, IDS_TOO_MANY_CHARACTERS)) << from << ": " << serials.err;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << from;
+    }
+}
+
 TEST(ImageToolSerials, MakesDistinctImagesWhoseSerialsShowReadsBack) {
     ImageToolFolder tool("eeprom-usb", "EEPROM", "USB");
     const std::string dump = tool.Dump();

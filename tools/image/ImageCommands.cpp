@@ -180,7 +180,11 @@ int SerialsCommand(const ChipChoice& chip, const std::string& image, const std::
                      from.c_str());
         return kExitUsage;
     }
+    std::string error;
     for (const std::string& serial : *serials) {
+        // A file is named only after a serial number the image stores exactly.
+        if (ResultCode code = CheckStorableText("serial number", serial, error))
+            return Fail(code, error + "; nothing written");
         if (!IsFileNameSafe(serial)) {
             std::fprintf(stderr, "quillix-image: serial number \"%s\" cannot name a file\n", serial.c_str());
             return kExitUsage;
@@ -190,7 +194,6 @@ int SerialsCommand(const ChipChoice& chip, const std::string& image, const std::
     std::vector<uint8_t> bytes;
     if (int status = LoadEditableImage(context, chip, image, bytes))
         return status;
-    std::string error;
     CNewFileBatch batch;
     for (const std::string& serial : *serials) {
         g_pDevTypeInfo->SetUploadImage(bytes);
@@ -199,7 +202,7 @@ int SerialsCommand(const ChipChoice& chip, const std::string& image, const std::
         ImageEdits edits;
         edits.serial = serial;
         if (ResultCode code = ApplyImageEdits(edits, error))
-            return Fail(code, "serial number " + serial + ": " + error);
+            return Fail(code, "serial number " + serial + ": " + error + "; nothing written");
         const std::string path = JoinPath(folder, serial + ".bin");
         if (!batch.Add(path, UploadBytes()))
             return Fail(IDS_SAVE_FILE_DATA_FAIL, "cannot write " + path);

@@ -25,8 +25,14 @@ struct ImageEdits {
 // Up to four hexadecimal digits, with or without "0x"; none for anything else.
 std::optional<uint16_t> ParseUsbId(const std::string& text);
 
+// 0 when an image can store the text exactly; otherwise IDS_TOO_MANY_CHARACTERS with the reason: images
+// hold Latin-1 text (a character above U+00FF would become "?"), and control characters are refused.
+// `what` names the field in the reason.
+ResultCode CheckStorableText(const std::string& what, const std::string& text, std::string& error);
+
 // Applies the edits to the device-type object's upload image. 0, or the code with the reason:
-// IDS_TOO_MANY_CHARACTERS for text that does not fit, IDS_NOT_SUPPORT for a field or property the
-// layout lacks, IDS_NO_CORRECT_OPTION for a property value that is none of its options or does not fit
-// its field.
+// IDS_TOO_MANY_CHARACTERS for text that does not fit, cannot be stored exactly, or lies in a text field
+// the layout lacks, or when a text field would not read back as asked (or as it was, for one not
+// edited); IDS_NOT_SUPPORT for a VID, PID or property the layout lacks; IDS_NO_CORRECT_OPTION for a
+// property value that is none of its options or does not fit its field.
 ResultCode ApplyImageEdits(const ImageEdits& edits, std::string& error);
