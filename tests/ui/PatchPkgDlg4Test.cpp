@@ -120,14 +120,31 @@ INSTANTIATE_TEST_SUITE_P(FirmwareCheck, FirmwareCheckHoldInfo,
                                          HoldInfoCase{"off", false, "F/W compare FAIL"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Neither an empty reference nor one longer than the image read can pass.
-TEST_F(PatchPkgDlg4Test, EmptyAndLongerReferencesNeverPass) {
+// Neither an empty reference, nor one longer than the image read, nor the first bytes of the reader's
+// firmware can pass.
+TEST_F(PatchPkgDlg4Test, EmptyLongerAndPartialReferencesNeverPass) {
     Start();
     Check();
     std::string image = ReaderImage();
     Sim().Write("a-empty.bin", std::string());
     Sim().Write("b-longer.bin", image + std::string(4096, '\xFF'));
+    Sim().Write("PREFIX.BIN", image.substr(0, 256));
     EXPECT_EQ(Check(), "F/W compare FAIL");
+}
+
+// A reference shorter than the flash passes when the rest of the flash is erased, as writing it leaves it.
+TEST_F(PatchPkgDlg4Test, AShorterReferenceWrittenToTheReaderPasses) {
+    Start(false);
+    Check();
+    std::string image = ReaderImage();
+    const size_t half = image.size() / 2;
+    const std::string shorter = image.substr(0, half);
+    Sim().Write("half.bin", shorter);
+    Sim().MustSim("write 0 flash " + Sim().File("half.bin"));
+    EXPECT_EQ(Check(), "F/W compare FAIL") << "the reader's flash still holds the rest of the old image";
+    Sim().Write("flash.img", shorter + std::string(image.size() - half, '\xFF'));
+    Sim().MustSim("write 0 flash " + Sim().File("flash.img"));
+    EXPECT_EQ(Check(), "F/W compare PASS, the F/W version is \nhalf.bin");
 }
 
 struct ReadFailureCase {

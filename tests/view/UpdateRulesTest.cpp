@@ -325,14 +325,16 @@ TEST_P(ReferenceComparison, ComparesOverTheReferenceInsideTheImage) {
               c.matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(FirmwareCheck, ReferenceComparison,
-                         testing::Values(MatchCase{"Equal", {1, 2, 3}, {1, 2, 3}, true},
-                                         MatchCase{"ShorterPrefix", {1, 2, 3}, {1, 2}, true},
-                                         MatchCase{"Differs", {1, 2, 3}, {1, 9, 3}, false},
-                                         MatchCase{"LongerThanTheImage", {1, 2}, {1, 2, 3}, false},
-                                         MatchCase{"EmptyReference", {1, 2}, {}, false},
-                                         MatchCase{"EmptyImage", {}, {1}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    FirmwareCheck, ReferenceComparison,
+    testing::Values(MatchCase{"Equal", {1, 2, 3}, {1, 2, 3}, true},
+                    MatchCase{"PrefixOfTheCodeRead", {1, 2, 3}, {1, 2}, false},
+                    MatchCase{"ShorterWithTheRestErased", {1, 2, 0xFF, 0xFF}, {1, 2}, true},
+                    MatchCase{"ShorterWithTheRestNotAllErased", {1, 2, 0xFF, 0}, {1, 2}, false},
+                    MatchCase{"Differs", {1, 2, 3}, {1, 9, 3}, false},
+                    MatchCase{"LongerThanTheImage", {1, 2}, {1, 2, 3}, false},
+                    MatchCase{"EmptyReference", {1, 2}, {}, false}, MatchCase{"EmptyImage", {}, {1}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A USB FLASH device-type object with an upload image of 1 KiB whose vendor block sits 256 bytes
 // before the end.
@@ -393,6 +395,14 @@ TEST_F(ReferenceFiles, LongerReferenceIsNoMatch) {
     longer.push_back(0xFF);
     Write("longer.bin", longer);
     EXPECT_EQ(Find({"longer.bin"}), std::nullopt);
+}
+
+// A reference passes only when writing it would leave the flash as read: a piece of the reader's own
+// firmware (its first 256 bytes) is not the firmware it runs.
+TEST_F(ReferenceFiles, APieceOfTheFirmwareIsNoMatch) {
+    Write("PREFIX.BIN", std::vector<uint8_t>(m_image.begin(), m_image.begin() + 256));
+    EXPECT_EQ(Find({"PREFIX.BIN"}), std::nullopt);
+    EXPECT_EQ(Find({"PREFIX.BIN"}, true), std::nullopt);
 }
 
 TEST_F(ReferenceFiles, HoldInfoIgnoresTheVendorBlock) {

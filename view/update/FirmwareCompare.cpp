@@ -8,12 +8,16 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 // The vendor block: the fields lie in its first "PreOffset" + 128 bytes, the next 128 are kept raw.
 constexpr size_t kInfoHalf = 128;
+
+// What an erased flash byte reads.
+constexpr uint8_t kErased = 0xFF;
 
 constexpr uint32_t kBlue = 0x0000FF;
 // A darker red than pure red, which keeps only 4:1 on the result's white: a failure must be readable.
@@ -34,7 +38,11 @@ bool ReferenceMatches(const uint8_t* image, size_t imageSize, const uint8_t* ref
                       size_t referenceSize) {
     if (!image || !reference || referenceSize == 0 || referenceSize > imageSize)
         return false;
-    return std::memcmp(image, reference, referenceSize) == 0;
+    if (std::memcmp(image, reference, referenceSize) != 0)
+        return false;
+    // A write erases the whole flash first, so beyond a shorter reference the flash is left erased.
+    return std::all_of(image + referenceSize, image + imageSize,
+                       [](uint8_t byte) { return byte == kErased; });
 }
 
 bool CopyHoldInfo(CDevTypeInfo& dev, const uint8_t* from, size_t fromSize, uint8_t* to, size_t toSize) {

@@ -10,9 +10,10 @@ class CDevTypeInfo;
 
 // The firmware check: the image read from the reader against reference images.
 
-// A reference matches when it is not empty, fits inside the image read and equals the image's first
-// bytes over its own length. A reference longer than the image read is never a match, so nothing is
-// compared beyond the image.
+// A reference matches when writing it would leave the flash as read: it is not empty, fits inside the
+// image read, equals the image's first bytes over its own length, and the image is erased (0xFF)
+// beyond it, as a write leaves the flash. A piece of the reader's firmware is no match, and a reference
+// longer than the image read is none either, so nothing is compared beyond the image.
 bool ReferenceMatches(const uint8_t* image, size_t imageSize, const uint8_t* reference, size_t referenceSize);
 
 // Carries the reader's vendor information (the raw half of the vendor block, then VID, PID and the USB
