@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Builds Qt 6 (Core, Gui, Widgets, Test; platform plugins windows, offscreen, minimal; Windows styles)
-# for 64-bit Windows with Debian's MinGW-w64 cross compiler, from Debian's own qt6-base source
-# package, so that the Qt dialogs can be cross-built for Windows. About 25 minutes on 2 cores.
-# Output: qt6-mingw-x86_64-<version>.tar.xz in the current folder (unpacks to qt6-mingw/, 82 MB;
+# for 64-bit or 32-bit Windows with Debian's MinGW-w64 cross compilers, from Debian's own qt6-base
+# source package, so that the Qt dialogs can be cross-built for Windows. About 25 minutes on 2 cores.
+# Output: qt6-mingw-<arch>-<version>.tar.xz in WORKDIR (unpacks to qt6-mingw/, about 80 MB;
 # configure with <unpacked>/qt6-mingw/bin/qt-cmake, which needs the host tools of Debian's
 # qt6-base-dev-tools of the same version).
-#   usage: build-qt6-mingw.sh [WORKDIR]
+#   usage: build-qt6-mingw.sh [--arch x86_64|i686] [WORKDIR]     (default x86_64)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+arch=x86_64
+if [ "${1:-}" = --arch ]; then
+  arch=${2:-}
+  shift 2
+fi
+case $arch in
+x86_64) compiler=g++-mingw-w64-x86-64-posix ;;
+i686) compiler=g++-mingw-w64-i686-posix ;;
+*) echo "usage: $0 [--arch x86_64|i686] [WORKDIR]" >&2; exit 2 ;;
+esac
 # The toolchain file Qt is built with (Qt's own, plain: no static runtime, no Wine).
-toolchain=$here/../cmake/qt6-mingw-x86_64-toolchain.cmake
-work=${1:-$PWD/qt6-mingw-work}
+toolchain=$here/../cmake/qt6-mingw-$arch-toolchain.cmake
+work=${1:-$PWD/qt6-mingw-$arch-work}
 mkdir -p "$work"; cd "$work"
-pkgs=(g++-mingw-w64-x86-64-posix ninja-build cmake dpkg-dev qt6-base-dev qt6-base-dev-tools)
+pkgs=($compiler ninja-build cmake dpkg-dev qt6-base-dev qt6-base-dev-tools)
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${pkgs[@]}"
 # Source packages need a deb-src entry beside the binary one.
 if ! grep -rqs 'deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
@@ -44,8 +54,8 @@ cmake --build build --parallel "$jobs"
 cmake --install build
 # Make the installed tree relocatable: the Qt toolchain file chain-loads the MinGW toolchain file
 # from inside the tree instead of from this build's absolute path.
-cp "$toolchain" qt6-mingw/mingw-w64-x86_64-toolchain.cmake
-sed -i 's|^set(__qt_initially_configured_toolchain_file ".*")$|set(__qt_initially_configured_toolchain_file "${CMAKE_CURRENT_LIST_DIR}/../../../mingw-w64-x86_64-toolchain.cmake")|' \
+cp "$toolchain" "qt6-mingw/mingw-w64-$arch-toolchain.cmake"
+sed -i "s|^set(__qt_initially_configured_toolchain_file \".*\")\$|set(__qt_initially_configured_toolchain_file \"\${CMAKE_CURRENT_LIST_DIR}/../../../mingw-w64-$arch-toolchain.cmake\")|" \
   qt6-mingw/lib/cmake/Qt6/qt.toolchain.cmake
-tar cJf "qt6-mingw-x86_64-$version.tar.xz" qt6-mingw
-echo "$work/qt6-mingw-x86_64-$version.tar.xz"
+tar cJf "qt6-mingw-$arch-$version.tar.xz" qt6-mingw
+echo "$work/qt6-mingw-$arch-$version.tar.xz"

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Builds the Windows tool with Debian's MinGW-w64 cross compilers, runs the test suite under Wine and
-# zips the program folders. Installs what is missing. Exits non-zero on any failure.
-#   scripts/windows-test.sh     64-bit, with the dialogs: build in build-win/quillix/, test (the dialogs
-#                               on an Xvfb display of their own, screenshots in build-win/screenshots/), zip;
-#                               32-bit: build in build-win/quillix-i686/ (tested only where Wine runs
-#                               32-bit programs), zip. The zips: build-win/quillix-<version>-win64.zip
-#                               and build-win/quillix-<version>-win32.zip
+# Builds the Windows tool with Debian's MinGW-w64 cross compilers for 64-bit and for 32-bit Windows,
+# runs each build's test suite under Wine and zips the program folders. Installs what is missing. Exits
+# non-zero on any failure.
+#   scripts/windows-test.sh     both builds with the dialogs: build-win/quillix/ (64-bit) and
+#                               build-win/quillix-i686/ (32-bit); each suite runs under Wine, the
+#                               dialogs on an Xvfb display of their own, screenshots in
+#                               build-win/screenshots/ and build-win/screenshots-i686/. The zips:
+#                               build-win/quillix-<version>-win64.zip and build-win/quillix-<version>-win32.zip
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 
-quillix_install_packages cmake make ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 googletest \
-    libcli11-dev nlohmann-json3-dev qt6-base-dev-tools xvfb xauth
+# Wine for 32-bit Windows programs (wine32) is a package of the i386 architecture, which dpkg must know
+# before apt-get can find it.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    echo "Adding the i386 architecture to dpkg (for wine32)"
+    $sudo dpkg --add-architecture i386
+fi
+quillix_install_packages cmake make ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 \
+    googletest libcli11-dev nlohmann-json3-dev qt6-base-dev-tools xvfb xauth
 
 win_dir=$QUILLIX_ROOT/build-win
 jobs=$(nproc)
@@ -22,7 +31,7 @@ build_googletest() {
     local toolchain=$1 prefix=$2
     [ -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ] && return 0
     cmake -S /usr/src/googletest -B "$prefix-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "${QUILLIX_CCACHE_ARGS[@]}"
     cmake --build "$prefix-build" -j "$jobs"
     cmake --install "$prefix-build"
 }
@@ -39,38 +48,50 @@ zip_program_folder() {
     echo "Windows program folder ($suffix): $win_dir/$name.zip"
 }
 
-build_googletest "$QUILLIX_ROOT/cmake/mingw-w64-x86_64.cmake" "$win_dir/googletest"
-
-# Qt for 64-bit Windows (MinGW), unpacked once per machine into the cache folder, outside the work tree:
-# from the shared toolchain archive when it is at hand (QUILLIX_QT_MINGW_ARCHIVE, or ../shared/toolchains/
-# beside the checkout), built from Debian's Qt sources by scripts/build-qt6-mingw.sh otherwise. Its
-# build tools (moc, uic, rcc) are the build machine's, from qt6-base-dev-tools of the same version.
+# Qt for Windows (MinGW), one tree per processor, unpacked once per machine into the cache folder,
+# outside the work tree: from the shared toolchain archive when it is at hand (QUILLIX_QT_MINGW_ARCHIVE
+# for 64-bit, QUILLIX_QT_MINGW_I686_ARCHIVE for 32-bit, or ../shared/toolchains/ beside the checkout),
+# built from Debian's Qt sources by scripts/build-qt6-mingw.sh otherwise. Its build tools (moc, uic,
+# rcc) are the build machine's, from qt6-base-dev-tools of the same version.
 qt_version=6.4.2
-qt_archive_name=qt6-mingw-x86_64-$qt_version.tar.xz
 qt_cache=${XDG_CACHE_HOME:-$HOME/.cache}/quillix
-qt_dir=$qt_cache/qt6-mingw-$qt_version/qt6-mingw
-if [ ! -f "$qt_dir/lib/cmake/Qt6/Qt6Config.cmake" ]; then
-    qt_archive=""
-    checkout=$(git -C "$QUILLIX_ROOT" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
-    for candidate in "${QUILLIX_QT_MINGW_ARCHIVE:-}" "$QUILLIX_ROOT/../shared/toolchains/$qt_archive_name" \
-        ${checkout:+"$checkout/../../shared/toolchains/$qt_archive_name"}; do
+checkout=$(git -C "$QUILLIX_ROOT" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
+# qt_for ARCH ARCHIVE_OVERRIDE: unpacks (or builds) Qt for ARCH (x86_64, i686) when it is not in the
+# cache yet; sets qt_dir to its tree.
+qt_for() {
+    local arch=$1 override=$2 archive_name tree archive="" candidate
+    archive_name=qt6-mingw-$arch-$qt_version.tar.xz
+    # The 64-bit tree keeps the folder name it had before there were two.
+    tree=$qt_cache/qt6-mingw-$qt_version
+    [ "$arch" = x86_64 ] || tree=$qt_cache/qt6-mingw-$arch-$qt_version
+    qt_dir=$tree/qt6-mingw
+    [ -f "$qt_dir/lib/cmake/Qt6/Qt6Config.cmake" ] && return 0
+    for candidate in "$override" "$QUILLIX_ROOT/../shared/toolchains/$archive_name" \
+        ${checkout:+"$checkout/../../shared/toolchains/$archive_name"}; do
         if [ -n "$candidate" ] && [ -f "$candidate" ]; then
-            qt_archive=$candidate
+            archive=$candidate
             break
         fi
     done
-    if [ -z "$qt_archive" ]; then
-        echo "Building Qt $qt_version for Windows (once per machine) in $qt_cache/qt6-mingw-build"
-        "$QUILLIX_ROOT/scripts/build-qt6-mingw.sh" "$qt_cache/qt6-mingw-build"
-        qt_archive=$qt_cache/qt6-mingw-build/$qt_archive_name
+    if [ -z "$archive" ]; then
+        echo "Building Qt $qt_version for $arch Windows (once per machine) in $qt_cache/qt6-mingw-$arch-build"
+        "$QUILLIX_ROOT/scripts/build-qt6-mingw.sh" --arch "$arch" "$qt_cache/qt6-mingw-$arch-build"
+        archive=$qt_cache/qt6-mingw-$arch-build/$archive_name
     fi
-    echo "Unpacking $qt_archive into $qt_cache"
-    rm -rf "$qt_cache/qt6-mingw-$qt_version.part"
-    mkdir -p "$qt_cache/qt6-mingw-$qt_version.part"
-    tar xJf "$qt_archive" -C "$qt_cache/qt6-mingw-$qt_version.part"
-    rm -rf "$qt_cache/qt6-mingw-$qt_version"
-    mv "$qt_cache/qt6-mingw-$qt_version.part" "$qt_cache/qt6-mingw-$qt_version"
-fi
+    echo "Unpacking $archive into $qt_cache"
+    rm -rf "$tree.part"
+    mkdir -p "$tree.part"
+    tar xJf "$archive" -C "$tree.part"
+    rm -rf "$tree"
+    mv "$tree.part" "$tree"
+}
+qt_for x86_64 "${QUILLIX_QT_MINGW_ARCHIVE:-}"
+qt_x86_64=$qt_dir
+qt_for i686 "${QUILLIX_QT_MINGW_I686_ARCHIVE:-}"
+qt_i686=$qt_dir
+
+build_googletest "$QUILLIX_ROOT/cmake/mingw-w64-x86_64.cmake" "$win_dir/googletest"
+build_googletest "$QUILLIX_ROOT/cmake/mingw-w64-i686.cmake" "$win_dir/googletest-i686"
 
 # The header-only libraries of quillix-image, alone in a folder of their own: the build machine's other
 # headers must not be seen by the cross compiler.
@@ -114,11 +135,31 @@ stop_all() {
 start_wine
 trap stop_all EXIT
 
-# 64-bit Windows with the dialogs: built, tested and zipped.
-quillix_configure windows "$win_dir/quillix" -DQUILLIX_HEADER_ONLY_INCLUDE="$header_only" -DQUILLIX_GUI=ON \
-    -DCMAKE_PREFIX_PATH="$win_dir/googletest;$qt_dir" -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DQUILLIX_SCREENSHOT_DIR="$win_dir/screenshots"
+# 32-bit Windows programs run under Wine's 32-bit loader, which needs wine32 and a kernel that executes
+# 32-bit code. A program that prints a line shows that both are there; without them the 32-bit suite
+# cannot run, and the script says so and fails.
+probe_dir=$win_dir/probe-i686
+mkdir -p "$probe_dir"
+printf '#include <stdio.h>\nint main(void) { puts("32-bit program ran"); return 0; }\n' >"$probe_dir/probe.c"
+i686-w64-mingw32-gcc-posix -o "$probe_dir/probe.exe" "$probe_dir/probe.c"
+if ! timeout 120 /usr/lib/wine/wine "$probe_dir/probe.exe" </dev/null 2>/dev/null | grep -q '32-bit program ran'; then
+    echo "32-bit Windows: /usr/lib/wine/wine does not run a 32-bit program here (is wine32:i386 installed," \
+        "does the kernel run 32-bit code?); the 32-bit suite cannot run" >&2
+    exit 1
+fi
+
+# Both builds with the dialogs. The 32-bit program folder also holds the 64-bit build's driver-update
+# tool (64bitrelease/, which a 32-bit tool runs on 64-bit Windows), so the 64-bit build comes first.
+common_args=(-DQUILLIX_HEADER_ONLY_INCLUDE="$header_only" -DQUILLIX_GUI=ON -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+quillix_configure windows "$win_dir/quillix" "${common_args[@]}" \
+    -DCMAKE_PREFIX_PATH="$win_dir/googletest;$qt_x86_64" -DQUILLIX_SCREENSHOT_DIR="$win_dir/screenshots"
 cmake --build "$win_dir/quillix" -j "$jobs"
+quillix_configure windows-i686 "$win_dir/quillix-i686" "${common_args[@]}" \
+    -DCMAKE_PREFIX_PATH="$win_dir/googletest-i686;$qt_i686" -DQUILLIX_SCREENSHOT_DIR="$win_dir/screenshots-i686" \
+    -DQUILLIX_UDRVUP_64BIT="$win_dir/quillix/dist/32bitrelease/udrvup.exe"
+cmake --build "$win_dir/quillix-i686" -j "$jobs"
+
 # A test that fails is run up to twice more: Wine now and then fails to start a process at all (the
 # test ends at once, without output). A test that fails three times fails the run. (CTest 3.25 leaves
 # out a test preset's repetition, so it is given here.)
@@ -126,6 +167,7 @@ repeat=(--repeat until-pass:3)
 
 # Everything but the dialogs first, without a display.
 quillix_test windows "$win_dir/quillix" -j "$jobs" "${repeat[@]}" -LE dialogs
+quillix_test windows-i686 "$win_dir/quillix-i686" -j "$jobs" "${repeat[@]}" -LE dialogs
 
 # The dialogs draw with Qt's windows platform on an X display of their own: the first free number from
 # :90 on, with a cookie of its own. The Wine processes are started again with that display.
@@ -156,42 +198,14 @@ echo "Dialog tests on Xvfb display $display (process $xvfb_pid)"
 export XAUTHORITY=$xauthority QUILLIX_UI_DISPLAY=$display
 stop_wine
 DISPLAY=$display start_wine
-rm -rf "$win_dir/screenshots"
-# The Windows build keeps no operation history (it is built without the database), so the dialogs'
+rm -rf "$win_dir/screenshots" "$win_dir/screenshots-i686"
+# The Windows builds keep no operation history (they are built without the database), so the dialogs'
 # tests of the history's notes and of the serial-number question are not run there.
 quillix_test windows "$win_dir/quillix" -j "$jobs" "${repeat[@]}" -L dialogs -E 'History|SerialReuse'
+quillix_test windows-i686 "$win_dir/quillix-i686" -j "$jobs" "${repeat[@]}" -L dialogs -E 'History|SerialReuse'
 stop_all
 xvfb_pid=""
 unset XAUTHORITY QUILLIX_UI_DISPLAY
-start_wine
-zip_program_folder "$win_dir/quillix" win64
 
-# 32-bit Windows: a program that prints a line tells whether a Wine loader runs 32-bit programs here
-# (it needs Debian's wine32 and a kernel that executes 32-bit code). The tests are built and run only
-# then; otherwise everything else is built, warnings being errors as always.
-probe_dir=$win_dir/probe-i686
-mkdir -p "$probe_dir"
-printf '#include <stdio.h>\nint main(void) { puts("32-bit program ran"); return 0; }\n' >"$probe_dir/probe.c"
-i686-w64-mingw32-gcc-posix -o "$probe_dir/probe.exe" "$probe_dir/probe.c"
-wine32=""
-for loader in /usr/lib/wine/wine /usr/lib/wine/wine64; do
-    if [ -x "$loader" ] && timeout 120 "$loader" "$probe_dir/probe.exe" </dev/null 2>/dev/null |
-        grep -q '32-bit program ran'; then
-        wine32=$loader
-        break
-    fi
-done
-if [ -n "$wine32" ]; then
-    echo "32-bit Windows: $wine32 runs 32-bit programs here; building and running the tests."
-    build_googletest "$QUILLIX_ROOT/cmake/mingw-w64-i686.cmake" "$win_dir/googletest-i686"
-    quillix_configure windows-i686 "$win_dir/quillix-i686" -DQUILLIX_HEADER_ONLY_INCLUDE="$header_only" \
-        -DQUILLIX_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$wine32"
-    cmake --build "$win_dir/quillix-i686" -j "$jobs"
-    quillix_test windows-i686 "$win_dir/quillix-i686" -j "$jobs" "${repeat[@]}"
-else
-    echo "32-bit Windows: Wine cannot run 32-bit programs here; building without the tests, which are not run."
-    quillix_configure windows-i686 "$win_dir/quillix-i686" -DQUILLIX_HEADER_ONLY_INCLUDE="$header_only" \
-        -DQUILLIX_TESTS=OFF
-    cmake --build "$win_dir/quillix-i686" -j "$jobs"
-fi
+zip_program_folder "$win_dir/quillix" win64
 zip_program_folder "$win_dir/quillix-i686" win32

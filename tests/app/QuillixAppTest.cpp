@@ -240,7 +240,8 @@ TEST_F(AppTest, CommandLineRunSkipsTheDialogAndReturnsItsResult) {
     EXPECT_EQ(recorder.busAtCreation, PCIE);
     EXPECT_EQ(recorder.majorVersion, 10u);
     EXPECT_EQ(recorder.minorVersion, 0u);
-    EXPECT_EQ(recorder.wow64, 0u);
+    // Linux and a 64-bit Windows program: 0; a 32-bit program on 64-bit Windows: 1.
+    EXPECT_EQ(recorder.wow64, testsupport::Is32BitProcessOn64BitWindows() ? 1u : 0u);
 }
 
 TEST_F(AppTest, DialogRunGetsTheCustomerSwitchAndLeavesNoDialogPointer) {

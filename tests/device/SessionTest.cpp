@@ -2,7 +2,11 @@
 #include "device/VrkFun.h"
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
+#include "platform/FileSystem.h"
+#include "platform/OsInfo.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Text.h"
+#include "tests/support/Process.h"
 #include "tests/support/ProcessGlobals.h"
 #include "tests/support/SimReader.h"
 
@@ -228,6 +232,33 @@ TEST_F(SessionTest, DriverRefreshAfterTheFifthFailedReconnection) {
     EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
                             [](const std::string& line) { return line.find("udrvup") != std::string::npos; }),
               1);
+}
+
+TEST_F(SessionTest, DriverRefreshRunsTheToolOfTheSystemsKind) {
+    // A 32-bit process on 64-bit Windows takes the 64-bit tool and driver file; every other one the
+    // 32-bit ones.
+    struct Case {
+        uint32_t wow64;
+        const char* folder;
+    } cases[] = {{0, "32bitrelease"}, {1, "64bitrelease"}};
+    OsInfo* saved = g_pOsInfo;
+    for (const Case& c : cases) {
+        Start("eeprom-usb");
+        if (!platform::IsDirectory(m_sim->File("64bitrelease"))) {
+            ASSERT_TRUE(
+                testsupport::LinkOrCopy(SimReader::DistDir() + "32bitrelease", m_sim->File("64bitrelease")));
+        }
+        OsInfo info;
+        info.bIsWow64 = c.wow64;
+        g_pOsInfo = &info;
+        m_session.RefreshDriver();
+        g_pOsInfo = saved;
+        std::vector<std::string> refresh = m_sim->JournalOf("udrvup");
+        ASSERT_EQ(refresh.size(), 1u) << c.folder;
+        std::string inf = std::string(c.folder) + platform::kPathSeparator + "VrkUStor.inf";
+        EXPECT_NE(refresh[0].find(inf), std::string::npos) << refresh[0];
+        TearDown();
+    }
 }
 
 TEST_F(SessionTest, StationResetFindsTheSameReaderByLocation) {

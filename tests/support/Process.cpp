@@ -85,6 +85,10 @@ int ExitStatusFor(int posixStatus, uint32_t) {
     return posixStatus;
 }
 
+bool Is32BitProcessOn64BitWindows() {
+    return false;
+}
+
 void SetEnvVar(const std::string& name, const std::string& value) {
     setenv(name.c_str(), value.c_str(), 1);
 }

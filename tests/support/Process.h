@@ -32,6 +32,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // to, on POSIX; the whole code on Windows.
 int ExitStatusFor(int posixStatus, uint32_t resultCode);
 
+// True when this process is a 32-bit program on a 64-bit Windows system, as the system's processor
+// architecture shows it; false on POSIX and for a 64-bit program.
+bool Is32BitProcessOn64BitWindows();
+
 // Sets or removes an environment variable of this process; programs started later inherit it.
 void SetEnvVar(const std::string& name, const std::string& value);
 void UnsetEnvVar(const std::string& name);

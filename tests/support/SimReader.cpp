@@ -1,6 +1,7 @@
 #include "tests/support/SimReader.h"
 
 #include "device/VrkLibExternalUse.h"
+#include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
 #include "tests/support/Process.h"
 
@@ -15,10 +16,14 @@ std::string SimReader::DistDir() {
 }
 
 SimReader::SimReader(const std::string& preset) {
-    // The library and the driver-update tool come from the build's program folder.
+    // The library and the driver-update tools come from the build's program folder (64bitrelease/ only
+    // in the 32-bit Windows build).
     EXPECT_TRUE(LinkOrCopy(DistDir() + CVrkLibExternalUse::kLibraryFileName,
                            File(CVrkLibExternalUse::kLibraryFileName)));
     EXPECT_TRUE(LinkOrCopy(DistDir() + "32bitrelease", File("32bitrelease")));
+    if (platform::IsDirectory(DistDir() + "64bitrelease")) {
+        EXPECT_TRUE(LinkOrCopy(DistDir() + "64bitrelease", File("64bitrelease")));
+    }
     SetEnvVar("QUILLIX_SIM_DIR", StateDir());
     MustSim("init " + preset);
 }

@@ -188,6 +188,23 @@ TEST(WindowsProcessTest, ArgumentsAreQuotedSoTheyArriveUnchanged) {
     EXPECT_EQ(platform::BuildCommandLine("a.exe", {"dir with blank\\"}), "a.exe \"dir with blank\\\\\"");
 }
 
+TEST(WindowsManifestTest, NamesTheProcessorTheToolIsBuiltFor) {
+    // Windows refuses to start a program whose manifest names another processor than its own.
+    HMODULE tool = LoadLibraryExW(platform::win::Widen(QUILLIX_BINARY).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(tool, nullptr);
+    HRSRC found = FindResourceW(tool, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+    HGLOBAL loaded = found ? LoadResource(tool, found) : nullptr;
+    const char* text = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    std::string manifest = text ? std::string(text, SizeofResource(tool, found)) : std::string();
+    FreeLibrary(tool);
+    const std::string expected = sizeof(void*) == 8 ? "amd64" : "x86";
+    EXPECT_NE(
+        manifest.find("name=\"Quillix\" version=\"1.0.0.0\" processorArchitecture=\"" + expected + "\""),
+        std::string::npos)
+        << manifest;
+}
+
 TEST(WindowsTraceTest, LogFileReplacesTheOldFileAndAppendsUnbuffered) {
     TempDir dir;
     dir.Write("Quillix.log", "old content");

@@ -180,6 +180,15 @@ int ExitStatusFor(int, uint32_t resultCode) {
     return static_cast<int>(resultCode);
 }
 
+bool Is32BitProcessOn64BitWindows() {
+    SYSTEM_INFO native{};
+    GetNativeSystemInfo(&native);
+    bool system64 = native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+                    native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_ARM64 ||
+                    native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+    return sizeof(void*) == 4 && system64;
+}
+
 void SetEnvVar(const std::string& name, const std::string& value) {
     // The C runtime's copy (getenv) and the system's (GetEnvironmentVariableW, children) both change.
     _wputenv_s(Widen(name).c_str(), Widen(value).c_str());
