@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (build-fuzz/, nothing else of the project) and runs each one from
-# its seed corpus for SECONDS (60 by default), one after the other. Every target named <name>_fuzzer
-# runs from fuzz/corpus/<name>/; a target without a corpus folder is an error. The run fails on any
-# finding (a crash, a broken invariant, a leak, a timeout, running out of memory) and prints the input
-# as hexadecimal, ready to become a seed and a regression row. New inputs the fuzzers find go to a
-# temporary folder, never into the repository's corpus.
+# its seed corpus for SECONDS (60 by default), as many at a time as there are processors. Every target
+# named <name>_fuzzer runs from fuzz/corpus/<name>/; a target without a corpus folder is an error. The
+# run fails on any finding (a crash, a broken invariant, a leak, a timeout, running out of memory) and
+# prints the input as hexadecimal, ready to become a seed and a regression row. New inputs the fuzzers
+# find go to a temporary folder, never into the repository's corpus.
 #   scripts/fuzz.sh [SECONDS [NAME...]]     e.g. scripts/fuzz.sh 600 ini codec
 # At the end one table gives each target's executions, coverage (edges), features and corpus size.
 set -euo pipefail
@@ -43,8 +43,20 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# run_target NAME: fuzzes one target for SECONDS; its output goes to $work/NAME/log, its exit status
+# to $work/NAME/status.
+run_target() {
+    local name=$1 status=0
+    # Absolute paths: a target may change its working folder.
+    "$fuzz_dir/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" "$work/$name/new" \
+        "$QUILLIX_ROOT/fuzz/corpus/$name" >"$work/$name/log" 2>&1 || status=$?
+    echo $status >"$work/$name/status"
+}
+
 failed=0
 table=()
+runnable=()
 for name in "${names[@]}"; do
     binary=$fuzz_dir/fuzz/${name}_fuzzer
     corpus=$QUILLIX_ROOT/fuzz/corpus/$name
@@ -59,12 +71,25 @@ for name in "${names[@]}"; do
         continue
     fi
     mkdir -p "$work/$name/new" "$work/$name/artifacts"
-    log=$work/$name/log
+    runnable+=("$name")
+done
+
+# The targets run side by side, one per processor: each is single-threaded.
+running=0
+for name in "${runnable[@]}"; do
+    if [ $running -ge "$(nproc)" ]; then
+        wait -n
+        running=$((running - 1))
+    fi
     echo "fuzz $name: $seconds s from fuzz/corpus/$name/"
-    status=0
-    # Absolute paths: a target may change its working folder.
-    "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$work/$name/artifacts/" "$work/$name/new" "$corpus" >"$log" 2>&1 || status=$?
+    run_target "$name" &
+    running=$((running + 1))
+done
+wait
+
+for name in "${runnable[@]}"; do
+    log=$work/$name/log
+    status=$(cat "$work/$name/status")
     findings=$(find "$work/$name/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
         -o -name 'oom-*' \) | sort)
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
@@ -72,7 +97,7 @@ for name in "${names[@]}"; do
     edges=$(sed -E -n 's/.* cov: ([0-9]+).*/\1/p' <<<"$coverage")
     features=$(sed -E -n 's/.* ft: ([0-9]+).*/\1/p' <<<"$coverage")
     units=$(sed -E -n 's/.* corp: ([0-9]+)\/.*/\1/p' <<<"$coverage")
-    if [ $status != 0 ] || [ -n "$findings" ]; then
+    if [ "$status" != 0 ] || [ -n "$findings" ]; then
         failed=1
         table+=("| $name | ${executions:-?} | ${edges:-?} | ${features:-?} | ${units:-?} | FINDING (exit $status) |")
         echo "fuzz $name: FINDING (exit status $status); the end of its output:" >&2
