@@ -28,4 +28,6 @@ void TreatFileSizeLimitAsWriteFailure() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void UseBinaryStandardStreams() {}
+
 } // namespace platform

@@ -13,4 +13,8 @@ bool RunAndWait(const std::string& program, const std::vector<std::string>& argu
 // instead of ending the process (SIGXFSZ). Windows has no such limit.
 void TreatFileSizeLimitAsWriteFailure();
 
+// Standard input and output carry bytes unchanged, as image files read from and written to them need
+// (Windows would otherwise turn LF into CR LF and stop reading at a 0x1A byte).
+void UseBinaryStandardStreams();
+
 } // namespace platform

@@ -3,6 +3,9 @@
 #include "platform/win/ArgumentQuoting.h"
 #include "platform/win/WideText.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <vector>
 #include <windows.h>
 
@@ -56,5 +59,10 @@ bool RunAndWait(const std::string& program, const std::vector<std::string>& argu
 }
 
 void TreatFileSizeLimitAsWriteFailure() {}
+
+void UseBinaryStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 } // namespace platform

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 using testsupport::ExitStatusFor;
 using testsupport::NativePath;
 using testsupport::RunResult;
@@ -202,6 +205,12 @@ TEST(ImageToolInput, BadInputGetsOneLineAndAFailureStatus) {
          {"serials", eeprom, "--kind", "eeprom", "--from", "SN", "--count", "1", "-o",
           NativePath(dir.File("s"))},
          2},
+        {"check of an image larger than the fuses",
+         {"check", NativePath(dir.File("big.bin")), "--kind", "efuse"},
+         ExitStatusFor(33, IDS_FILE_VENDOR_INFO_INVALID)},
+        {"output folder that cannot be made",
+         {"set", eeprom, "-o", NativePath(dir.File("big.bin/sub/out.bin")), "--kind", "eeprom", "--vid", "1"},
+         ExitStatusFor(41, IDS_SAVE_FILE_DATA_FAIL)},
     };
     for (const Case& c : cases) {
         RunResult run = Image(c.args);
@@ -210,6 +219,75 @@ TEST(ImageToolInput, BadInputGetsOneLineAndAFailureStatus) {
         EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.bin")));
+}
+
+// A command line the tool does not take is named in its own words, never in the parser's.
+TEST(ImageToolInput, RefusedCommandLinesAreNamedInTheToolsOwnWords) {
+    testsupport::TempDir dir;
+    dir.Write("eeprom.bin", With(With(Bytes(128, 0x00), 0, 0x08), 1, 0x07));
+    const std::string eeprom = NativePath(dir.File("eeprom.bin"));
+    const std::string out = NativePath(dir.File("out"));
+    struct Case {
+        std::vector<std::string> args;
+        const char* words;
+    } cases[] = {
+        {{}, "a command is needed"},
+        {{"burn", eeprom}, "unknown command burn"},
+        {{"show", eeprom, "--kind", "eeprom", "--colour"}, "unknown option --colour"},
+        {{"show", eeprom, eeprom, "--kind", "eeprom"}, "unexpected argument"},
+        {{"show", eeprom, "--kind", "rom"}, "unknown memory kind rom"},
+        {{"show", eeprom, "--kind", "eeprom", "--bus", "isa"}, "unknown bus isa"},
+        {{"efuse-plan", eeprom, eeprom, "--generation", "next"}, "unknown EFUSE generation next"},
+        {{"set", eeprom, "-o", out, "--kind", "eeprom", "--lun-string"}, "--lun-string needs a value"},
+        {{"serials", eeprom, "--kind", "eeprom", "--from", "1", "--count", "0", "-o", out}, "--count takes"},
+        {{"serials", eeprom, "--kind", "eeprom", "--from", "1", "--count", "x", "-o", out}, "--count takes"},
+        {{"serials", eeprom, "--kind", "eeprom", "--from", "1", "--count", "-1", "-o", out}, "--count takes"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = Image(c.args);
+        EXPECT_EQ(run.status, 2) << c.words << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("quillix-image: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        for (const char* parserWords :
+             {"not in range", "not expected", "A subcommand", "not in {", "required TEXT"})
+            EXPECT_EQ(run.err.find(parserWords), std::string::npos) << run.err;
+    }
+}
+
+// Messages name the memory kind and bus, not a class of the code.
+TEST(ImageToolInput, ACheckFailureNamesTheMemoryKind) {
+    testsupport::TempDir dir;
+    dir.Write("bad.bin", Bytes(128, 0x00));
+    dir.Write("big.bin", Bytes(100, 0xFF));
+    RunResult check = Image({"check", NativePath(dir.File("bad.bin")), "--kind", "eeprom", "--bus", "pcie"});
+    EXPECT_NE(check.err.find("PCIe EEPROM"), std::string::npos) << check.err;
+    RunResult big = Image({"show", NativePath(dir.File("big.bin")), "--kind", "efuse"});
+    EXPECT_NE(big.err.find("EFUSE memory"), std::string::npos) << big.err;
+    for (const RunResult& run : {check, big})
+        EXPECT_EQ(run.err.find("Info_"), std::string::npos) << run.err;
+}
+
+// "-" reads the image from standard input and writes it to standard output.
+TEST(ImageToolInput, ADashStandsForStandardInputAndOutput) {
+    testsupport::TempDir dir;
+    const std::vector<uint8_t> eeprom = With(With(Bytes(128, 0x00), 0, 0x08), 1, 0x07);
+    dir.Write("eeprom.bin", eeprom);
+    testsupport::RunOptions piped;
+    piped.inputFile = dir.File("eeprom.bin");
+    RunResult check =
+        testsupport::RunProgram(QUILLIX_IMAGE_BINARY, {"check", "-", "--kind", "eeprom"}, piped);
+    EXPECT_EQ(check.status, 0) << check.err;
+    RunResult set = testsupport::RunProgram(
+        QUILLIX_IMAGE_BINARY, {"set", "-", "-o", "-", "--kind", "eeprom", "--vid", "1D6B"}, piped);
+    ASSERT_EQ(set.status, 0) << set.err;
+    std::vector<uint8_t> expected = With(With(eeprom, 2, 0x1D), 3, 0x6B);
+    EXPECT_EQ(set.out, std::string(expected.begin(), expected.end()));
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    RunResult show =
+        testsupport::RunProgram(QUILLIX_IMAGE_BINARY, {"show", "--json", "-", "--kind", "eeprom"}, piped);
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(nlohmann::json::parse(show.out)["size"], 128);
 }
 
 TEST(ImageToolInput, ShowOfAnImageThatFailsTheCheckStillShowsItsFields) {

@@ -12,6 +12,8 @@ struct RunOptions {
     // `setEnvironment` set (replacing a variable of that name).
     std::vector<std::pair<std::string, std::string>> setEnvironment;
     std::vector<std::string> removeEnvironment;
+    // The file the child reads as standard input; empty: the null device.
+    std::string inputFile;
 };
 
 struct RunResult {
@@ -23,8 +25,8 @@ struct RunResult {
 };
 
 // Runs `program` (a path, no search) with `args` as argv[1..], without a shell, and waits for it
-// without a time limit. Standard input is the null device; standard output and standard error are
-// captured apart. Several threads may run programs at the same time.
+// without a time limit. Standard input is the null device (or `options.inputFile`); standard output
+// and standard error are captured apart. Several threads may run programs at the same time.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 

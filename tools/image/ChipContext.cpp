@@ -11,7 +11,10 @@
 #include "model/SilentFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Text.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -111,33 +114,68 @@ ResultCode LoadFailureCode(MemoryKind kind) {
 
 namespace {
 
-// Checks the image file and reads it whole into the memory that `allocate(size)` gives (nullptr: the
-// memory cannot be had).
+// The name of an image in messages.
+std::string ImageName(const std::string& path) {
+    return path == kStandardStream ? "from standard input" : path;
+}
+
+// Standard input whole, but no more than `limit` + 1 bytes (enough to tell that it holds too many).
+// None when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadStandardInput(uint64_t limit) {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> buffer(64 * 1024);
+    while (bytes.size() <= limit) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), stdin);
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        if (n < buffer.size())
+            return std::ferror(stdin) ? std::nullopt : std::optional<std::vector<uint8_t>>(std::move(bytes));
+    }
+    return bytes;
+}
+
+// Checks the image (a file, or "-" for standard input) and reads it whole into the memory that
+// `allocate(size)` gives (nullptr: the memory cannot be had). `wrongSize` tells a size refusal from
+// a file that cannot be read.
 template <typename Allocate>
-ResultCode ReadImageInto(const std::string& path, std::string& error, Allocate allocate) {
+ResultCode ReadImageInto(const std::string& path, std::string& error, bool* wrongSize, Allocate allocate) {
     const ResultCode failure = LoadFailureCode(g_ProjectType);
-    const std::optional<uint64_t> fileSize = platform::RegularFileSize(path);
-    if (!fileSize) {
-        error = "cannot read image " + path;
-        return failure;
+    const std::string name = ImageName(path);
+    std::optional<std::vector<uint8_t>> piped;
+    uint64_t size = 0;
+    if (path == kStandardStream) {
+        piped = ReadStandardInput(MaxImageSize(g_ProjectType));
+        if (!piped) {
+            error = "cannot read the image from standard input";
+            return failure;
+        }
+        size = piped->size();
+    } else {
+        const std::optional<uint64_t> fileSize = platform::RegularFileSize(path);
+        if (!fileSize) {
+            error = "cannot read image " + path;
+            return failure;
+        }
+        size = *fileSize;
     }
-    const uint64_t size = *fileSize;
-    if (size > MaxImageSize(g_ProjectType)) {
-        error = "image " + path + " is larger than " + MemoryKindKey(g_ProjectType) + " memory holds";
-        return failure;
-    }
-    if (size == 0) {
-        error = "image " + path + " is empty";
+    if (size > MaxImageSize(g_ProjectType) || size == 0) {
+        if (wrongSize)
+            *wrongSize = true;
+        error = size == 0 ? "image " + name + " is empty"
+                          : platform::StrPrintf("image %s is larger than %s memory holds (%llu bytes)",
+                                                name.c_str(), MemoryKindName(g_ProjectType).c_str(),
+                                                static_cast<unsigned long long>(MaxImageSize(g_ProjectType)));
         return failure;
     }
     // Read at its known size in one go: a 64 MiB FLASH image is not grown chunk by chunk. The path
     // is UTF-8 on every system.
     uint8_t* data = allocate(static_cast<size_t>(size));
     if (!data) {
-        error = "no memory for image " + path;
+        error = "no memory for image " + name;
         return failure;
     }
-    if (!platform::ReadFileExactly(path, data, static_cast<size_t>(size))) {
+    if (piped) {
+        std::copy(piped->begin(), piped->end(), data);
+    } else if (!platform::ReadFileExactly(path, data, static_cast<size_t>(size))) {
         error = "cannot read image " + path + " whole";
         return failure;
     }
@@ -146,9 +184,10 @@ ResultCode ReadImageInto(const std::string& path, std::string& error, Allocate a
 
 } // namespace
 
-ResultCode ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+ResultCode ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                         bool* wrongSize) {
     std::vector<uint8_t> read;
-    ResultCode code = ReadImageInto(path, error, [&read](size_t size) {
+    ResultCode code = ReadImageInto(path, error, wrongSize, [&read](size_t size) {
         read.resize(size);
         return read.data();
     });
@@ -158,7 +197,7 @@ ResultCode ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes, s
 }
 
 ResultCode ReadImageIntoUpload(const std::string& path, std::string& error) {
-    return ReadImageInto(path, error, [](size_t size) -> uint8_t* {
+    return ReadImageInto(path, error, nullptr, [](size_t size) -> uint8_t* {
         if (!g_pDevTypeInfo->AllocUploadImage(static_cast<uint32_t>(size), 0xFF))
             return nullptr;
         return g_pDevTypeInfo->GetDataUp();
@@ -166,11 +205,42 @@ ResultCode ReadImageIntoUpload(const std::string& path, std::string& error) {
 }
 
 ResultCode WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    if (path == kStandardStream) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+            error = "cannot write the image to standard output";
+            return IDS_SAVE_FILE_DATA_FAIL;
+        }
+        return 0;
+    }
+    // The folders are made here, so that a folder that cannot be made is named in the tool's one line.
+    if (ResultCode code = MakeFolder(std::filesystem::path(path).parent_path().string(), error))
+        return code;
     if (!SaveSilentDump(path, DumpFormat::kBinary, bytes.data(), bytes.size())) {
         error = "cannot write " + path;
         return IDS_SAVE_FILE_DATA_FAIL;
     }
     return 0;
+}
+
+ResultCode MakeFolder(const std::string& folder, std::string& error) {
+    if (folder.empty() || platform::IsDirectory(folder) || platform::CreateDirectories(folder))
+        return 0;
+    error = "cannot make the folder " + folder;
+    return IDS_SAVE_FILE_DATA_FAIL;
+}
+
+std::string MemoryKindName(MemoryKind kind) {
+    switch (kind) {
+    case EFUSE:
+        return "EFUSE";
+    case FLASH:
+        return "FLASH";
+    case EEPROM:
+        return "EEPROM";
+    case SERIALFLASH:
+        return "serial FLASH";
+    }
+    return "unknown";
 }
 
 std::string MemoryKindKey(MemoryKind kind) {

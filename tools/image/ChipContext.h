@@ -32,17 +32,27 @@ public:
 // serial FLASH).
 ResultCode LoadFailureCode(MemoryKind kind);
 
-// Reads an image file for the configured memory kind. 0, or the kind's load failure code with the
-// reason when the file cannot be read, is empty or is larger than the memory kind holds.
-ResultCode ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// Where a file name is taken, "-" stands for standard input or standard output.
+inline constexpr char kStandardStream[] = "-";
+
+// Reads an image file (or standard input) for the configured memory kind. 0, or the kind's load
+// failure code with the reason when the file cannot be read, is empty or is larger than the memory
+// kind holds; for the last two `wrongSize`, when given, is set.
+ResultCode ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                         bool* wrongSize = nullptr);
 // The same, read straight into the device-type object's upload buffer: a 64 MiB FLASH image is not
 // held twice.
 ResultCode ReadImageIntoUpload(const std::string& path, std::string& error);
 
-// Writes an output image atomically (no partial file; an existing file stays as it was on failure).
-// 0, or IDS_SAVE_FILE_DATA_FAIL with the reason.
+// Writes an output image atomically (no partial file; an existing file stays as it was on failure), or
+// to standard output. 0, or IDS_SAVE_FILE_DATA_FAIL with the reason.
 ResultCode WriteImageFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
+// Makes a folder and the folders it lies in. 0, or IDS_SAVE_FILE_DATA_FAIL with the reason.
+ResultCode MakeFolder(const std::string& folder, std::string& error);
+
+// "EFUSE", "EEPROM", "FLASH", "serial FLASH": the memory kind in messages.
+std::string MemoryKindName(MemoryKind kind);
 // "efuse", "eeprom", "flash", "serialflash"; "usb", "pcie".
 std::string MemoryKindKey(MemoryKind kind);
 std::string BusKey(BusType bus);

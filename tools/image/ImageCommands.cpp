@@ -2,6 +2,7 @@
 
 #include "app/ExitStatus.h"
 #include "device/DevTypeInfo.h"
+#include "model/IcTypeIni.h"
 #include "model/Messages.h"
 #include "model/NewFileBatch.h"
 #include "platform/ProgramFolder.h"
@@ -41,8 +42,10 @@ std::string CheckFailure(const std::string& path, const std::vector<uint8_t>& by
     std::string head;
     for (size_t i = 0; i < bytes.size() && i < 4; ++i)
         head += platform::StrPrintf(" %02X", bytes[i]);
-    return platform::StrPrintf("%s is not an image of %s (%zu bytes, starting%s)", path.c_str(),
-                               g_pDevTypeInfo->Layout().pszClassName, bytes.size(), head.c_str());
+    return platform::StrPrintf("%s is not an image of a %s %s chip (%zu bytes, starting%s)",
+                               path == kStandardStream ? "standard input" : path.c_str(),
+                               g_BusType == PCIE ? "PCIe" : "USB", MemoryKindName(g_ProjectType).c_str(),
+                               bytes.size(), head.c_str());
 }
 
 // Loads an image that `set` and `serials` edit: it must pass the chip check, as in the editor.
@@ -95,14 +98,19 @@ int ShowCommand(const ChipChoice& chip, const std::string& image, bool json) {
 
 int CheckCommand(const ChipChoice& chip, const std::string& image) {
     ChipContext context;
+    std::string error;
+    if (ResultCode code = context.Load(chip, error))
+        return Fail(code, error);
     std::vector<uint8_t> bytes;
-    if (int status = LoadChipAndImage(context, chip, image, bytes))
-        return status;
+    bool wrongSize = false;
+    // An image of a size the memory kind cannot have is not an image of the chip.
+    if (ResultCode code = ReadImageFile(image, bytes, error, &wrongSize))
+        return Fail(wrongSize ? IDS_FILE_VENDOR_INFO_INVALID : code, error);
     // The check runs on the upload buffer, where a FLASH check also locates the vendor block.
     g_pDevTypeInfo->SetUploadImage(bytes);
     if (!g_pDevTypeInfo->CheckUploadImage())
         return Fail(IDS_FILE_VENDOR_INFO_INVALID, CheckFailure(image, bytes));
-    Print(image + ": pass\n");
+    Print((image == kStandardStream ? std::string("standard input") : image) + ": pass\n");
     return 0;
 }
 
@@ -140,7 +148,10 @@ int EfusePlanCommand(const std::string& current, const std::string& image, const
                      bool checkInitial, bool json) {
     const std::optional<EfuseGeneration> generation = EfuseGenerationFromName(generationName);
     if (!generation) {
-        std::fprintf(stderr, "quillix-image: unknown generation %s\n", generationName.c_str());
+        std::fprintf(stderr,
+                     "quillix-image: unknown EFUSE generation %s (direct, register, mapped or pcie) "
+                     "(see quillix-image --help)\n",
+                     generationName.c_str());
         return kExitUsage;
     }
     ChipChoice chip;
@@ -203,6 +214,11 @@ int SerialsCommand(const ChipChoice& chip, const std::string& image, const std::
         edits.serial = serial;
         if (ResultCode code = ApplyImageEdits(edits, error))
             return Fail(code, "serial number " + serial + ": " + error + "; nothing written");
+        // The folder is made once the first image is known to be right.
+        if (&serial == &serials->front()) {
+            if (ResultCode code = MakeFolder(folder, error))
+                return Fail(code, error);
+        }
         const std::string path = JoinPath(folder, serial + ".bin");
         if (!batch.Add(path, UploadBytes()))
             return Fail(IDS_SAVE_FILE_DATA_FAIL, "cannot write " + path);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -21,12 +22,19 @@ struct ChipOptions {
 
     void AddTo(CLI::App& command) {
         CLI::Option* ic = command.add_option("--ic", strIcIni, "IC INI file describing the chip");
-        CLI::Option* kind = command.add_option("--kind", strKind, "memory kind, with the built-in layout")
-                                ->check(CLI::IsMember({"efuse", "eeprom", "flash", "serialflash"}));
-        command.add_option("--bus", strBus, "bus of the chip (default usb)")
-            ->check(CLI::IsMember({"usb", "pcie"}))
-            ->needs(kind);
+        CLI::Option* kind = command.add_option(
+            "--kind", strKind, "memory kind, with the built-in layout: efuse, eeprom, flash or serialflash");
+        command.add_option("--bus", strBus, "bus of the chip: usb (default) or pcie")->needs(kind);
         ic->excludes(kind);
+    }
+
+    // The reason the kind or bus given is unknown, or none.
+    std::optional<std::string> Problem() const {
+        if (!strKind.empty() && kKinds.count(strKind) == 0)
+            return "unknown memory kind " + strKind + " (efuse, eeprom, flash or serialflash)";
+        if (kBuses.count(strBus) == 0)
+            return "unknown bus " + strBus + " (usb or pcie)";
+        return std::nullopt;
     }
 
     ChipChoice Choice() const {
@@ -39,6 +47,33 @@ struct ChipOptions {
     }
 };
 
+// The tool's own words for a command line the parser refused: what was not understood, not the
+// parser's wording.
+std::string ParseErrorText(const CLI::App& app, const CLI::ParseError& error) {
+    const std::vector<std::string> extras = app.remaining(true);
+    if (app.get_subcommands().empty()) {
+        const std::string commands = "show, check, set, diff, efuse-plan or serials";
+        return extras.empty() ? "a command is needed: " + commands
+                              : "unknown command " + extras.front() + " (" + commands + ")";
+    }
+    if (!extras.empty()) {
+        const std::string& first = extras.front();
+        return (first.size() > 1 && first[0] == '-' ? "unknown option " : "unexpected argument ") + first;
+    }
+    const std::string text = error.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
+        return text.substr(0, text.find(':')) + " needs a value";
+    return text;
+}
+
+// A count of 1 or more, in decimal digits only.
+std::optional<size_t> ParseCount(const std::string& text) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const size_t count = static_cast<size_t>(std::stoull(text));
+    return count == 0 ? std::nullopt : std::optional<size_t>(count);
+}
+
 // "N=TEXT" of --lun-string.
 bool ParseLunString(const std::string& text, std::pair<size_t, std::string>& lunString) {
     const size_t equals = text.find('=');
@@ -46,6 +81,11 @@ bool ParseLunString(const std::string& text, std::pair<size_t, std::string>& lun
         return false;
     lunString = {static_cast<size_t>(text[0] - '0'), text.substr(equals + 1)};
     return true;
+}
+
+int Usage(const std::string& reason) {
+    std::fprintf(stderr, "quillix-image: %s (see quillix-image --help)\n", reason.c_str());
+    return kExitUsage;
 }
 
 } // namespace
@@ -114,18 +154,17 @@ int RunImageTool(int argc, const char* const* argv) {
     CLI::App* plan = app.add_subcommand("efuse-plan", "What programming NEW over CURRENT would burn");
     plan->add_option("CURRENT", image, "the fuses' current content, as a read dumps it")->required();
     plan->add_option("NEW", second, "the image to program")->required();
-    plan->add_option("--generation", generation, "EFUSE generation")
-        ->required()
-        ->check(CLI::IsMember({"direct", "register", "mapped", "pcie"}));
+    plan->add_option("--generation", generation, "EFUSE generation: direct, register, mapped or pcie")
+        ->required();
     plan->add_flag("--force-check", forceCheck, "also check that CURRENT is in its initial state");
     plan->add_flag("--json", json, "print JSON");
 
     std::string from;
-    size_t count = 0;
+    std::string count;
     CLI::App* serials = app.add_subcommand("serials", "One image per serial number, named by serial");
     serials->add_option("IMAGE", image, "image file")->required();
     serials->add_option("--from", from, "first serial number; its last digits count up")->required();
-    serials->add_option("--count", count, "number of images")->required()->check(CLI::PositiveNumber);
+    serials->add_option("--count", count, "number of images (1 or more)")->required();
     serials->add_option("-o,--output", output, "output folder")->required();
     chip.AddTo(*serials);
 
@@ -138,9 +177,10 @@ int RunImageTool(int argc, const char* const* argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "quillix-image: %s (see quillix-image --help)\n", e.what());
-        return kExitUsage;
+        return Usage(ParseErrorText(app, e));
     }
+    if (std::optional<std::string> problem = chip.Problem())
+        return Usage(*problem);
 
     if (*show)
         return ShowCommand(chip.Choice(), image, json);
@@ -199,5 +239,8 @@ int RunImageTool(int argc, const char* const* argv) {
         return DiffCommand(chip.Choice(), image, second, json);
     if (*plan)
         return EfusePlanCommand(image, second, generation, forceCheck, json);
-    return SerialsCommand(chip.Choice(), image, from, count, output);
+    const std::optional<size_t> images = ParseCount(count);
+    if (!images)
+        return Usage("--count takes a number of images from 1 up, not " + count);
+    return SerialsCommand(chip.Choice(), image, from, *images, output);
 }

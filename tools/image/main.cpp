@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
     platform::TreatFileSizeLimitAsWriteFailure();
+    // "-" stands for standard input or output, which then carry images.
+    platform::UseBinaryStandardStreams();
     // File names reach the tool in UTF-8 on every system.
     const std::vector<std::string> arguments = platform::Utf8Arguments(argc, argv);
     std::vector<const char*> pointers;

@@ -129,7 +129,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     // The output goes to files of a folder of this run: no pipe can fill up while nobody reads it.
     TempDir capture;
     {
-        Handle in(OpenInheritable("NUL", false));
+        Handle in(OpenInheritable(options.inputFile.empty() ? "NUL" : options.inputFile, false));
         Handle out(OpenInheritable(capture.File("out"), true));
         Handle err(OpenInheritable(capture.File("err"), true));
         if (!in.Valid() || !out.Valid() || !err.Valid())
