@@ -46,9 +46,10 @@ inline bool RunControlToolFuzzCase(const uint8_t* data, size_t size, const std::
     }
     const std::string scenario = sandbox + "/scenario.ini";
     const std::string before = ControlToolFuzzFile(scenario);
+    std::istringstream in;
     std::ostringstream out, err;
     const std::vector<std::string> commandLine(args.begin(), args.end());
-    const int status = sim::RunControlTool(commandLine, sandbox + "/", out, err);
+    const int status = sim::RunControlTool(commandLine, sandbox + "/", in, out, err);
     if (status != sim::kExitOk && status != sim::kExitFailure && status != sim::kExitBadInput)
         return false;
     return status != sim::kExitBadInput || ControlToolFuzzFile(scenario) == before;

@@ -28,8 +28,8 @@ Controls the simulated card readers of a program folder.
   show                      one line per reader
   attach N, detach N        plug reader N in or out
   set N KEY VALUE           change a setting of reader N (eeprom-size, status.BYTE, ...)
-  write N MEMORY FILE       replace efuse, eeprom or flash of reader N from FILE
-  read N MEMORY FILE        write the whole memory of reader N to FILE
+  write N MEMORY FILE       replace efuse, eeprom or flash of reader N from FILE (-: standard input)
+  read N MEMORY FILE        write the whole memory of reader N to FILE (-: standard output)
   fault N KIND ARGS...      set a fault of reader N (fail, lie, flip, ...); fault N off
   journal on|off|clear|show the journal of library calls
   hub H KEY VALUE           high-speed 0 or 1, or ports N, of USB hub H
@@ -38,7 +38,7 @@ Controls the simulated card readers of a program folder.
   replay --check            why the replay stopped, and the recorded calls not reached
   replay off                answer from the readers again
 
---dir DIR works on the state folder DIR instead of the program folder's.
+--dir DIR works on the state folder DIR instead of the program folder's; --version prints the version.
 quillix-sim(1) lists the presets, keys and fault kinds.
 )";
 
@@ -61,6 +61,20 @@ uint32_t Number(const std::string& text, uint32_t max, const std::string& what) 
     return *value;
 }
 
+// The file name that stands for standard input or output.
+constexpr char kStandardStream[] = "-";
+
+// A stream's bytes to its end; none when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadStream(std::istream& in) {
+    std::vector<uint8_t> bytes;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
 void Expect(const std::vector<std::string>& args, size_t count, const char* synopsis) {
     if (args.size() != count)
         throw BadInput{std::string("usage: ") + synopsis};
@@ -68,7 +82,8 @@ void Expect(const std::vector<std::string>& args, size_t count, const char* syno
 
 class Commands {
 public:
-    Commands(std::string folder, std::ostream& out) : m_folder(std::move(folder)), m_out(out) {}
+    Commands(std::string folder, std::istream& in, std::ostream& out)
+        : m_folder(std::move(folder)), m_in(in), m_out(out) {}
 
     void Run(const std::string& command, const std::vector<std::string>& args) {
         if (command == "init")
@@ -230,9 +245,11 @@ private:
         Expect(args, 3, "write N MEMORY FILE");
         size_t index = ReaderIndex(args[0]);
         Memory memory = MemoryArg(args[1]);
-        std::optional<std::vector<uint8_t>> data = platform::ReadWholeFile(args[2]);
+        std::optional<std::vector<uint8_t>> data =
+            args[2] == kStandardStream ? ReadStream(m_in) : platform::ReadWholeFile(args[2]);
         if (!data)
-            throw BadInput{"cannot read " + args[2]};
+            throw BadInput{"cannot read " +
+                           std::string(args[2] == kStandardStream ? "standard input" : args[2])};
         uint32_t size = State().ReaderAt(index).MemorySize(memory);
         if (data->size() > size)
             throw BadInput{platform::StrPrintf("%s holds %zu bytes, the %s of reader %zu only %u",
@@ -252,8 +269,14 @@ private:
         if (!data.empty() &&
             !State().Chip(index, memory)->Read(0, data.data(), static_cast<uint32_t>(data.size())))
             throw Failure{"cannot read the " + std::string(MemoryName(memory)) + " of reader " + args[0]};
-        if (!platform::WriteWholeFile(args[2], data.data(), data.size()))
+        if (args[2] == kStandardStream) {
+            m_out.write(reinterpret_cast<const char*>(data.data()),
+                        static_cast<std::streamsize>(data.size()));
+            if (!m_out)
+                throw Failure{"cannot write standard output"};
+        } else if (!platform::WriteWholeFile(args[2], data.data(), data.size())) {
             throw Failure{"cannot write " + args[2]};
+        }
     }
 
     void SetFault(const std::vector<std::string>& args) {
@@ -380,6 +403,7 @@ private:
     }
 
     std::string m_folder;
+    std::istream& m_in;
     std::ostream& m_out;
     std::unique_ptr<SimState> m_state;
 };
@@ -395,8 +419,12 @@ std::string ShowLine(size_t index, const Reader& reader) {
         reader.MemorySize(Memory::Eeprom), reader.MemorySize(Memory::Flash));
 }
 
-int RunControlTool(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& out,
-                   std::ostream& err) {
+int RunControlTool(const std::vector<std::string>& args, const std::string& programFolder, std::istream& in,
+                   std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "quillix-sim " << QUILLIX_FILE_VERSION << '\n';
+        return kExitOk;
+    }
     std::vector<std::string> rest = args;
     std::string folder;
     if (!rest.empty() && rest[0] == "--dir") {
@@ -422,7 +450,7 @@ int RunControlTool(const std::vector<std::string>& args, const std::string& prog
         return kExitOk;
     }
     try {
-        Commands(folder, out).Run(command, rest);
+        Commands(folder, in, out).Run(command, rest);
     } catch (const BadInput& bad) {
         err << "quillix-sim: " << bad.message << '\n';
         return kExitBadInput;

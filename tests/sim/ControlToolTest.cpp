@@ -171,6 +171,28 @@ TEST_F(ControlToolTest, WriteThenReadRoundTrips) {
     EXPECT_EQ(static_cast<uint8_t>(out[8]), 0x60); // the rest of the factory content stays
 }
 
+// "-" as the file: the memory comes from standard input and goes to standard output.
+TEST_F(ControlToolTest, WriteAndReadTakeADashForTheStandardStreams) {
+    WriteScratch("in.bin", {9, 8, 7});
+    testsupport::RunOptions piped;
+    piped.inputFile = Scratch("in.bin");
+    RunResult write = RunProgram(QUILLIX_SIM_TOOL, {"write", "0", "eeprom", "-"}, piped);
+    ASSERT_EQ(write.status, 0) << write.err;
+    RunResult read = Sim({"read", "0", "eeprom", "-"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    ASSERT_EQ(read.out.size(), 512u);
+    EXPECT_EQ(read.out.substr(0, 3), std::string("\x09\x08\x07"));
+    SimOk({"read", "0", "eeprom", Scratch("out.bin")});
+    EXPECT_EQ(read.out, testsupport::ReadFileBytes(Scratch("out.bin")));
+    EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+TEST_F(ControlToolTest, VersionIsPrinted) {
+    RunResult result = RunProgram(QUILLIX_SIM_TOOL, {"--version"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, ::testing::MatchesRegex("quillix-sim [0-9.]+\n"));
+}
+
 TEST_F(ControlToolTest, ReadIntoAFolderPathFails) {
     WriteScratch("file", {0});
     RunResult result = Sim({"read", "0", "eeprom", Scratch("file/out.bin")});
