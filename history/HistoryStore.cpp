@@ -1,7 +1,10 @@
 #include "history/HistoryStore.h"
 
+#include "platform/FileSystem.h"
+
 #include <sqlite3.h>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -137,6 +140,30 @@ std::string LastError(sqlite3* db) {
     return sqlite3_errmsg(db);
 }
 
+constexpr int kReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+
+// Whether a failure says the database could not be written or its companion files not made.
+bool IsReadOnlyFailure(const std::string& error) {
+    return error.find("readonly") != std::string::npos || error.find("unable to open") != std::string::npos;
+}
+
+// A file: URI naming a path (for SQLITE_OPEN_URI): '\\' becomes '/', a drive letter gets a leading
+// '/', and the characters a URI gives a meaning are escaped.
+std::string FileUri(const std::string& path) {
+    std::string uri = "file:";
+    if (path.size() > 1 && path[1] == ':')
+        uri += '/';
+    for (char c : path) {
+        if (c == '\\')
+            uri += '/';
+        else if (c == '%' || c == '?' || c == '#')
+            uri += c == '%' ? "%25" : c == '?' ? "%3f" : "%23";
+        else
+            uri += c;
+    }
+    return uri;
+}
+
 } // namespace
 
 bool HistoryAvailable() {
@@ -144,27 +171,81 @@ bool HistoryAvailable() {
 }
 
 std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::string& error, bool readOnly) {
+    // Only a regular file can be a history: opening a pipe would wait for a writer, and a device
+    // would get journal files made beside it.
+    const bool exists = platform::FileExists(path);
+    if (exists && !platform::IsRegularFile(path)) {
+        error = "not a regular file";
+        return nullptr;
+    }
+    const bool isNew = !exists || platform::RegularFileSize(path).value_or(0) == 0;
+    std::unique_ptr<HistoryStore> store = Connect(path, readOnly ? SQLITE_OPEN_READONLY : kReadWrite, error);
+    if (!store)
+        return nullptr;
+    // Another program's database keeps its content: the tables are made only in a new file.
+    if (!readOnly && !isNew && !store->HasTable("schema_version", error)) {
+        if (error.empty())
+            error = "not a Quillix history (it has no schema_version table)";
+        return nullptr;
+    }
+    if (!readOnly && !store->CreateSchema(error))
+        return nullptr;
+    std::optional<int> version = store->SchemaVersion(error);
+    // A reader that may not write cannot make the shared-memory file of a history in WAL mode; when
+    // the history has no log to read either, it is read as a file nobody changes.
+    if (!version && readOnly && IsReadOnlyFailure(error) &&
+        platform::RegularFileSize(path + "-wal").value_or(0) == 0) {
+        std::string retry;
+        store = Connect(FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, retry);
+        if (!store)
+            return nullptr;
+        version = store->SchemaVersion(error);
+    }
+    if (!version)
+        return nullptr;
+    if (*version != kSchemaVersion) {
+        error = "the database is not a history of schema version " + std::to_string(kSchemaVersion);
+        return nullptr;
+    }
+    return store;
+}
+
+std::unique_ptr<HistoryStore> HistoryStore::Connect(const std::string& name, int flags, std::string& error) {
     sqlite3* db = nullptr;
-    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
         error = db ? LastError(db) : "out of memory";
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    std::unique_ptr<HistoryStore> store(new HistoryStore(db));
-    if (!readOnly && !store->CreateSchema(error))
-        return nullptr;
-    Statement version(db, "SELECT version FROM schema_version");
+    return std::unique_ptr<HistoryStore>(new HistoryStore(db));
+}
+
+bool HistoryStore::HasTable(const std::string& table, std::string& error) {
+    error.clear();
+    Statement query(m_pDb, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    if (!query) {
+        error = LastError(m_pDb);
+        return false;
+    }
+    query.BindText(1, table);
+    const int rc = sqlite3_step(query.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        error = LastError(m_pDb);
+    return rc == SQLITE_ROW;
+}
+
+std::optional<int> HistoryStore::SchemaVersion(std::string& error) {
+    Statement version(m_pDb, "SELECT version FROM schema_version");
     if (!version) {
-        error = LastError(db);
-        return nullptr;
+        error = LastError(m_pDb);
+        return std::nullopt;
     }
-    if (sqlite3_step(version.get()) != SQLITE_ROW || sqlite3_column_int(version.get(), 0) != kSchemaVersion) {
-        error = "the database is not a history of schema version " + std::to_string(kSchemaVersion);
-        return nullptr;
-    }
-    return store;
+    const int rc = sqlite3_step(version.get());
+    if (rc == SQLITE_ROW)
+        return sqlite3_column_int(version.get(), 0);
+    error = rc == SQLITE_DONE ? "the database has no schema version" : LastError(m_pDb);
+    return std::nullopt;
 }
 
 HistoryStore::~HistoryStore() {

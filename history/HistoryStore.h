@@ -17,8 +17,10 @@ class HistoryStore : public IHistoryRecorder {
 public:
     static constexpr int kSchemaVersion = 1;
 
-    // Opens (creating when missing) the database; null with a reason in `error` when it cannot be
-    // opened or its schema is not one this build knows. readOnly never creates anything.
+    // Opens (creating when missing or empty) the database; null with a reason in `error` when it cannot
+    // be opened, is not a regular file, is another program's database, or its schema is not one this
+    // build knows. readOnly never creates or changes anything, and reads a history in a folder or on a
+    // file system it may not write.
     static std::unique_ptr<HistoryStore> Open(const std::string& path, std::string& error,
                                               bool readOnly = false);
     ~HistoryStore() override;
@@ -38,7 +40,12 @@ public:
 
 private:
     explicit HistoryStore(sqlite3* db) : m_pDb(db) {}
+    // A connection to `name` (a path, or a file: URI with SQLITE_OPEN_URI) with the flags of sqlite3_open_v2.
+    static std::unique_ptr<HistoryStore> Connect(const std::string& name, int flags, std::string& error);
     bool CreateSchema(std::string& error);
+    // Whether the database has the table; false with a reason in `error` when it cannot be asked.
+    bool HasTable(const std::string& table, std::string& error);
+    std::optional<int> SchemaVersion(std::string& error);
 
     std::mutex m_Lock;
     sqlite3* m_pDb;
