@@ -100,9 +100,54 @@ TEST_F(HistoryToolTest, RefusesWhatItCannotDo) {
         EXPECT_TRUE(m_out.empty()) << bound;
     }
     EXPECT_EQ(Run({"--until", "soon"}), 2);
+    // An empty bound, a limit of none, an operation the tool never records, a location that is no
+    // location: each would list something other than what was asked.
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"--since", ""},
+                                                                               {"--until", ""},
+                                                                               {"--limit", "0"},
+                                                                               {"--limit", "-1"},
+                                                                               {"--limit", "x"},
+                                                                               {"--operation", "burn"},
+                                                                               {"--reader", "zz"},
+                                                                               {"--reader", "123456789"}}) {
+        EXPECT_EQ(Run(args), 2) << args[0] << " " << args[1];
+        EXPECT_EQ(m_err.rfind("quillix-history: " + args[0], 0), 0u) << m_err;
+        EXPECT_TRUE(m_out.empty()) << args[0] << " " << args[1];
+    }
     std::vector<std::string> missing = {"--db", m_dir.File("missing.db"), "--count"};
     EXPECT_EQ(RunHistoryTool(missing, m_out, m_err), 1);
     EXPECT_NE(m_err.find("missing.db"), std::string::npos) << m_err;
+}
+
+// --reader finds a reader by its location in any form the tool shows it; --count counts at most --limit.
+TEST_F(HistoryToolTest, ReaderLocationsInEveryFormAndCountWithinTheLimit) {
+    std::string error;
+    auto store = HistoryStore::Open(m_db, error);
+    ASSERT_TRUE(store) << error;
+    OperationRecord record;
+    record.time = "2026-12-10T10:00:00.000Z";
+    record.tool = "cli";
+    record.memory = "FLASH";
+    record.bus = "USB";
+    record.operation = "write";
+    record.location = "00010001 0002000A";
+    ASSERT_TRUE(store->Append(record, error)) << error;
+    for (const char* form : {"0002000A", "0002000a", "2000a", "0x0002000A", "0X2000A", "00010001", "10001"}) {
+        EXPECT_EQ(Run({"--reader", form, "--count"}), 0) << form << ": " << m_err;
+        EXPECT_EQ(m_out, "1\n") << form;
+    }
+    EXPECT_EQ(Run({"--reader", "20001", "--count"}), 0) << m_err;
+    EXPECT_EQ(m_out, "0\n");
+
+    EXPECT_EQ(Run({"--count"}), 0) << m_err;
+    EXPECT_EQ(m_out, "3\n");
+    EXPECT_EQ(Run({"--count", "--limit", "2"}), 0) << m_err;
+    EXPECT_EQ(m_out, "2\n");
+}
+
+TEST_F(HistoryToolTest, VersionIsPrinted) {
+    EXPECT_EQ(Run({"--version"}), 0);
+    EXPECT_EQ(m_out.rfind("quillix-history ", 0), 0u) << m_out;
 }
 
 } // namespace
