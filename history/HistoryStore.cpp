@@ -182,10 +182,11 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::s
     std::unique_ptr<HistoryStore> store = Connect(path, readOnly ? SQLITE_OPEN_READONLY : kReadWrite, error);
     if (!store)
         return nullptr;
-    // Another program's database keeps its content: the tables are made only in a new file.
-    if (!readOnly && !isNew && !store->HasTable("schema_version", error)) {
+    // Another program's database keeps its content: the tables are made only in a file without any
+    // (new, or being set up by another process at this moment).
+    if (!readOnly && !isNew && store->IsForeign(error)) {
         if (error.empty())
-            error = "not a Quillix history (it has no schema_version table)";
+            error = "not a Quillix history (it has tables but no schema_version)";
         return nullptr;
     }
     if (!readOnly && !store->CreateSchema(error))
@@ -221,18 +222,15 @@ std::unique_ptr<HistoryStore> HistoryStore::Connect(const std::string& name, int
     return std::unique_ptr<HistoryStore>(new HistoryStore(db));
 }
 
-bool HistoryStore::HasTable(const std::string& table, std::string& error) {
+bool HistoryStore::IsForeign(std::string& error) {
     error.clear();
-    Statement query(m_pDb, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    if (!query) {
+    Statement query(m_pDb, "SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END) "
+                           "FROM sqlite_master WHERE type = 'table'");
+    if (!query || sqlite3_step(query.get()) != SQLITE_ROW) {
         error = LastError(m_pDb);
-        return false;
+        return true;
     }
-    query.BindText(1, table);
-    const int rc = sqlite3_step(query.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        error = LastError(m_pDb);
-    return rc == SQLITE_ROW;
+    return sqlite3_column_int(query.get(), 0) > 0 && sqlite3_column_int(query.get(), 1) == 0;
 }
 
 std::optional<int> HistoryStore::SchemaVersion(std::string& error) {

@@ -43,8 +43,9 @@ private:
     // A connection to `name` (a path, or a file: URI with SQLITE_OPEN_URI) with the flags of sqlite3_open_v2.
     static std::unique_ptr<HistoryStore> Connect(const std::string& name, int flags, std::string& error);
     bool CreateSchema(std::string& error);
-    // Whether the database has the table; false with a reason in `error` when it cannot be asked.
-    bool HasTable(const std::string& table, std::string& error);
+    // Whether the database holds tables but not the history's: another program's. True with a reason
+    // in `error` when it cannot be asked (not a database).
+    bool IsForeign(std::string& error);
     std::optional<int> SchemaVersion(std::string& error);
 
     std::mutex m_Lock;
