@@ -1,24 +1,43 @@
 #pragma once
 
+#include "model/ChipGeneration.h"
 #include "model/ProjectTypes.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
-// Whether an EFUSE image can be programmed over the fuses' current content, and what the write would
-// burn. The EFUSE flows decide with this before a fuse is touched; quillix-image plans with it offline.
-enum class EfuseGeneration : uint8_t {
-    Direct,   // USB, fuses read and written directly; a fuse burns from 1 to 0
-    Register, // USB, one byte at a time through chip registers; a fuse burns from 1 to 0
-    Mapped,   // USB, 8 logical bytes in 40 physical ones; a fuse burns from 0 to 1
-    Pcie,     // PCIe, direct access; a fuse burns from 1 to 0
-};
+// The fuses of each EFUSE generation, whether an image can be programmed over their current content,
+// and what the write would burn. The EFUSE flows decide with this before a fuse is touched;
+// quillix-image plans with it offline.
 
-// The USB generation from status byte 7.
-EfuseGeneration UsbEfuseGeneration(uint8_t statusByte7);
+constexpr uint32_t kEfuseUsbSize = 16;
+constexpr uint32_t kEfusePcieSize = 8;
+constexpr uint32_t kEfuseMappedLogicalSize = 8;
+constexpr uint32_t kEfuseMappedPhysicalSize = 40;
+
+// Initial-value masks: the content passes when it has every bit of the mask set.
+extern const std::array<uint8_t, kEfuseUsbSize> kEfuseInitMaskUsb;
+extern const std::array<uint8_t, kEfuseMappedPhysicalSize> kEfuseInitMaskMapped;
+extern const std::array<uint8_t, kEfusePcieSize> kEfuseInitMaskPcie;
+
+// 1 when no bit that is 0 in current is 1 in newData (fuses that can only lose 1-bits).
+[[nodiscard]] uint32_t Efuse_CheckData(const uint8_t* newData, const uint8_t* current, uint32_t length);
+// 1 when no bit that is 1 in current is 0 in newData (fuses that can only gain 1-bits).
+[[nodiscard]] uint32_t Efuse_CheckData7648(const uint8_t* current, const uint8_t* newData, uint32_t length);
+// Compares the first min(length, mask size) bytes of content with the mask.
+[[nodiscard]] uint32_t EFP_CheckInitValue(std::span<const uint8_t> mask, uint32_t length,
+                                          const uint8_t* content);
+
+// The mapped generation's 8 logical bytes from the 40 physical ones, and written into them (the
+// physical bits that hold no logical bit keep their value).
+void MapEfuseToLogical7648(std::span<const uint8_t, kEfuseMappedPhysicalSize> physical,
+                           std::span<uint8_t, kEfuseMappedLogicalSize> logical);
+void MapEfuseToPhysical7648(std::span<const uint8_t, kEfuseMappedLogicalSize> logical,
+                            std::span<uint8_t, kEfuseMappedPhysicalSize> physical);
 
 // The size an image must have to be programmed: the chip's whole fuse area.
 uint32_t EfuseImageSize(EfuseGeneration generation);

@@ -1,28 +1,13 @@
 #include "sim/Presets.h"
 
+#include "model/ChipGeneration.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace sim {
 
 namespace {
-
-// Mapped-generation EFUSE readers program 0-bits into 1s; all others program 1-bits into 0s.
-constexpr uint8_t kMappedGeneration = 0x02;
-
-// Code size of a flash reader by status byte 7, as the tool derives it.
-uint32_t FlashCodeSize(uint8_t generation) {
-    switch (generation) {
-    case 0x01:
-        return 0x20000;
-    case 0x51:
-        return 0xD000;
-    case 0x81:
-        return 0xF000;
-    default:
-        return 0x10000;
-    }
-}
 
 // Writes the vendor block the built-in layout expects at `block`: VID and PID most significant byte
 // first at 2 and 4, the configuration offset at 8, the USB string area from 9, the inquiry strings
@@ -77,8 +62,8 @@ const std::vector<PresetInfo>& Presets() {
         {"efuse-usb", Bus::Usb, Memory::Efuse, true, 0x0301, 0x31, 0x10, 0x00, false, 0x00, 0x00, 16, 0, 0},
         {"efuse-usb-reg", Bus::Usb, Memory::Efuse, true, 0x0302, 0x84, 0x10, 0x00, false, 0x00, 0x00, 16, 0,
          0},
-        {"efuse-usb-mapped", Bus::Usb, Memory::Efuse, true, 0x0303, kMappedGeneration, 0x10, 0x00, false,
-         0x00, 0x00, 40, 0, 0},
+        {"efuse-usb-mapped", Bus::Usb, Memory::Efuse, true, 0x0303, 0x02, 0x10, 0x00, false, 0x00, 0x00, 40,
+         0, 0},
         {"efuse-pcie", Bus::Pcie, Memory::Efuse, false, 0x0304, 0x32, 0x10, 0x00, false, 0x00, 0x00, 8, 0, 0},
         {"flash-usb", Bus::Usb, Memory::Flash, false, 0x0401, 0x01, 0x20, 0x00, true, 0x00, 0x02, 0, 0,
          0x20000},
@@ -151,7 +136,8 @@ std::vector<Reader> StationReaders() {
 }
 
 uint8_t BlankByte(const Reader& reader, Memory memory) {
-    if (memory == Memory::Efuse && reader.status[7] == kMappedGeneration)
+    // Mapped-generation EFUSE readers program 0-bits into 1s; all others program 1-bits into 0s.
+    if (memory == Memory::Efuse && ChipGenerationOf(reader.status[7]).efuse == EfuseGeneration::Mapped)
         return 0x00;
     return 0xFF;
 }
@@ -174,7 +160,7 @@ std::vector<uint8_t> FactoryContent(const Reader& reader, Memory memory) {
         data[12] = reader.status[3]; // PID low byte at 12, high byte at 16
         data[16] = reader.status[2];
     } else if (memory == Memory::Flash) {
-        uint32_t code = std::min(FlashCodeSize(reader.status[7]), size);
+        uint32_t code = std::min(ChipGenerationOf(reader.status[7]).flashCodeSize, size);
         if (code >= 256) {
             FillFirmware(data.data(), code / 2, preset->productId);
             WriteVendorBlock(data.data() + code - 256, 0x55, 0xAA, reader);

@@ -2,6 +2,7 @@
 
 #include "core/Reports.h"
 #include "device/SilentOps.h"
+#include "model/EfuseWriteRule.h"
 #include "model/ResultCodes.h"
 
 namespace {
@@ -26,9 +27,10 @@ uint32_t CEfuseInfo_USB::DT_Erase() {
             ReportFailure(IDS_READ_EFUSE_FAIL);
             return 0;
         }
-        std::span<const uint8_t> mask = ReadChipGeneration() == kMappedGeneration
-                                            ? std::span<const uint8_t>(kInitMaskMapped)
-                                            : std::span<const uint8_t>(kInitMaskUsb);
+        std::span<const uint8_t> mask =
+            ChipGenerationOf(ReadChipGeneration()).efuse == EfuseGeneration::Mapped
+                ? std::span<const uint8_t>(kEfuseInitMaskMapped)
+                : std::span<const uint8_t>(kEfuseInitMaskUsb);
         if (!EFP_CheckInitValue(mask, GetDataUpSize(), GetDataUp())) {
             ReportFailure(IDS_EFUSE_INITIAL_INVALID);
             return 0;
@@ -81,7 +83,7 @@ uint32_t CEfuseInfo_PCIE::DT_Erase() {
             ReportFailure(IDS_READ_EFUSE_FAIL);
             return 0;
         }
-        if (!EFP_CheckInitValue(kInitMaskPcie, GetDataUpSize(), GetDataUp())) {
+        if (!EFP_CheckInitValue(kEfuseInitMaskPcie, GetDataUpSize(), GetDataUp())) {
             ReportFailure(IDS_EFUSE_INITIAL_INVALID);
             return 0;
         }

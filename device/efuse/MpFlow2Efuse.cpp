@@ -1,6 +1,7 @@
 #include "core/Broadcast.h"
 #include "core/Reports.h"
 #include "device/MpFlow2.h"
+#include "model/ChipGeneration.h"
 #include "model/ResultCodes.h"
 #include "model/TraceLog.h"
 #include "platform/Clock.h"
@@ -21,7 +22,6 @@ constexpr uint8_t kEfuseProgramCommand = 0xA0;
 constexpr uint8_t kEfuseBusy = 0x80;
 constexpr uint8_t kProgramEnable = 0xFC;
 constexpr uint8_t kProgramDisable = 0xFF;
-constexpr uint8_t kMappedGeneration = 0x02;
 constexpr uint8_t kBlankFuse = 0xFF;
 
 struct RegisterWrite {
@@ -68,9 +68,9 @@ uint32_t CMpFlow2::WriteEfuseVerified(const uint8_t* data, uint8_t length) {
 
 uint32_t CMpFlow2::MP_UpdateEfuseEx(const uint8_t* data, uint8_t length) {
     TraceScope scope("CMpFlow2::MP_UpdateEfuseEx", kTraceDevice);
-    uint8_t generation = ReadChipGeneration();
+    const EfuseGeneration generation = ChipGenerationOf(ReadChipGeneration()).efuse;
     uint32_t result = WriteEfuseVerified(data, length);
-    if (result == 1 || generation == kMappedGeneration)
+    if (result == 1 || generation == EfuseGeneration::Mapped)
         return result;
     // Fuses that did not take are tried once more with the regulator boosted.
     uint8_t ldo = 0;

@@ -9,93 +9,23 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// Mapped generation: logical bytes held whole in one physical byte ...
-struct WholeByte {
-    uint8_t logical;
-    uint8_t physical;
-};
-constexpr WholeByte kWholeBytes[] = {{0, 37}, {1, 38}, {2, 39}, {3, 17}, {4, 18}, {5, 19}};
-
-// ... and logical bytes split: bits 0-4 in one physical byte, bits 5-7 in another.
-struct SplitByte {
-    uint8_t logical;
-    uint8_t lowPhysical;
-    uint8_t highPhysical;
-};
-constexpr SplitByte kSplitBytes[] = {{6, 21, 35}, {7, 1, 15}};
-constexpr uint8_t kLowBits = 0x1F;
-constexpr uint8_t kHighBits = 0xE0;
-
-} // namespace
-
-const std::array<uint8_t, 16> CMpFlow_Efuse::kInitMaskUsb = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x6B,
-                                                             0xFF, 0xFF, 0xF7, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-const std::array<uint8_t, 40> CMpFlow_Efuse::kInitMaskMapped = {};
-const std::array<uint8_t, 8> CMpFlow_Efuse::kInitMaskPcie = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-uint32_t CMpFlow_Efuse::Efuse_CheckData(const uint8_t* newData, const uint8_t* current, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i)
-        if ((newData[i] & ~current[i]) != 0)
-            return 0;
-    return 1;
-}
-
-uint32_t CMpFlow_Efuse::Efuse_CheckData7648(const uint8_t* current, const uint8_t* newData, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i)
-        if ((current[i] & ~newData[i]) != 0)
-            return 0;
-    return 1;
-}
-
-uint32_t CMpFlow_Efuse::EFP_CheckInitValue(std::span<const uint8_t> mask, uint32_t length,
-                                           const uint8_t* content) {
-    size_t n = std::min<size_t>(length, mask.size());
-    for (size_t i = 0; i < n; ++i)
-        if ((content[i] & mask[i]) != mask[i])
-            return 0;
-    return 1;
-}
-
-void CMpFlow_Efuse::MapEfuseToLogical7648(std::span<const uint8_t, 40> physical,
-                                          std::span<uint8_t, 8> logical) {
-    for (const WholeByte& row : kWholeBytes)
-        logical[row.logical] = physical[row.physical];
-    for (const SplitByte& row : kSplitBytes)
-        logical[row.logical] = static_cast<uint8_t>((physical[row.highPhysical] & kHighBits) |
-                                                    (physical[row.lowPhysical] & kLowBits));
-}
-
-void CMpFlow_Efuse::MapEfuseToPhysical7648(std::span<const uint8_t, 8> logical,
-                                           std::span<uint8_t, 40> physical) {
-    for (const WholeByte& row : kWholeBytes)
-        physical[row.physical] = logical[row.logical];
-    for (const SplitByte& row : kSplitBytes) {
-        uint8_t value = logical[row.logical];
-        physical[row.lowPhysical] =
-            static_cast<uint8_t>((physical[row.lowPhysical] & kHighBits) | (value & kLowBits));
-        physical[row.highPhysical] =
-            static_cast<uint8_t>((physical[row.highPhysical] & kLowBits) | (value & kHighBits));
-    }
-}
-
 uint32_t CMpFlow_Efuse::EFP_ReadUsb() {
     TraceScope scope("CMpFlow_Efuse::EFP_ReadUsb", kTraceDevice);
-    uint8_t generation = ReadChipGeneration();
+    const EfuseGeneration generation = ChipGenerationOf(ReadChipGeneration()).efuse;
     uint32_t result = 0;
-    if (generation == kMappedGeneration) {
+    if (generation == EfuseGeneration::Mapped) {
         // The mapped generation is read whole (40 physical bytes) whatever the upload image held
         // before; the logical bytes come first in the image, the rest stays 0.
-        std::array<uint8_t, kMappedPhysicalSize> physical{};
-        if (AllocUploadImage(kMappedPhysicalSize, 0x00) &&
-            MP_ReadEfuse(physical.data(), kMappedPhysicalSize) == 1) {
-            MapEfuseToLogical7648(physical, std::span<uint8_t, 8>(GetDataUp(), kMappedLogicalSize));
+        std::array<uint8_t, kEfuseMappedPhysicalSize> physical{};
+        if (AllocUploadImage(kEfuseMappedPhysicalSize, 0x00) &&
+            MP_ReadEfuse(physical.data(), kEfuseMappedPhysicalSize) == 1) {
+            MapEfuseToLogical7648(
+                physical, std::span<uint8_t, kEfuseMappedLogicalSize>(GetDataUp(), kEfuseMappedLogicalSize));
             result = 1;
         }
-    } else if (AllocUploadImage(kUsbSize, 0xFF)) {
-        result = generation == kRegisterGeneration ? ReadEfuseReg(kUsbSize, GetDataUp(), true)
-                                                   : MP_ReadEfuse(GetDataUp(), kUsbSize);
+    } else if (AllocUploadImage(kEfuseUsbSize, 0xFF)) {
+        result = generation == EfuseGeneration::Register ? ReadEfuseReg(kEfuseUsbSize, GetDataUp(), true)
+                                                         : MP_ReadEfuse(GetDataUp(), kEfuseUsbSize);
     }
     if (result != 1)
         ReportFailure(IDS_READ_EFUSE_FAIL);
@@ -113,19 +43,18 @@ uint32_t CMpFlow_Efuse::EFP_UpdateUsb() {
 }
 
 uint32_t CMpFlow_Efuse::ProgramUsb(const uint8_t* data, uint32_t size) {
-    uint8_t generation = ReadChipGeneration();
-    const EfuseGeneration rule = UsbEfuseGeneration(generation);
-    if (data == nullptr || size != EfuseImageSize(rule)) {
+    const EfuseGeneration generation = ChipGenerationOf(ReadChipGeneration()).efuse;
+    if (data == nullptr || size != EfuseImageSize(generation)) {
         ReportFailure(IDS_EFUSE_DATA_INVALID);
         return 0;
     }
     uint8_t n = static_cast<uint8_t>(size);
     std::vector<uint8_t> current(n);
-    uint32_t read = generation == kRegisterGeneration ? ReadEfuseReg(n, current.data(), false)
-                                                      : MP_ReadEfuse(current.data(), n);
+    uint32_t read = generation == EfuseGeneration::Register ? ReadEfuseReg(n, current.data(), false)
+                                                            : MP_ReadEfuse(current.data(), n);
     // The mapped generation programs the current fuses back around the image's bits, so a misread
     // bit would be burnt for good: the content counts only when a second read agrees.
-    if (read == 1 && generation == kMappedGeneration) {
+    if (read == 1 && generation == EfuseGeneration::Mapped) {
         std::vector<uint8_t> again(n);
         read = MP_ReadEfuse(again.data(), n) == 1 && again == current ? 1 : 0;
     }
@@ -134,13 +63,13 @@ uint32_t CMpFlow_Efuse::ProgramUsb(const uint8_t* data, uint32_t size) {
         return 0;
     }
     ReportProgress(30);
-    const EfuseWritePlan plan = PlanEfuseWrite(rule, {data, size}, current, IsForceCheckRequested());
+    const EfuseWritePlan plan = PlanEfuseWrite(generation, {data, size}, current, IsForceCheckRequested());
     if (plan.code != 0) {
         ReportFailure(plan.code);
         return 0;
     }
     ReportProgress(40);
-    if (generation == kRegisterGeneration)
+    if (generation == EfuseGeneration::Register)
         return UpdateEfuseReg(n, data); // reports its own failure
     uint32_t result = MP_UpdateEfuse(plan.fuses.data(), n);
     if (result != 1)
@@ -151,9 +80,9 @@ uint32_t CMpFlow_Efuse::ProgramUsb(const uint8_t* data, uint32_t size) {
 uint32_t CMpFlow_Efuse::EFP_ReadEx() {
     TraceScope scope("CMpFlow_Efuse::EFP_ReadEx", kTraceDevice);
     uint32_t result = 0;
-    if (AllocUploadImage(kPcieSize, 0xFF)) {
+    if (AllocUploadImage(kEfusePcieSize, 0xFF)) {
         TraceLine(scope, "EFP_ReadEx - m_dwDataUpSize: %x\n", GetDataUpSize());
-        result = MP_ReadEfuse(GetDataUp(), kPcieSize);
+        result = MP_ReadEfuse(GetDataUp(), kEfusePcieSize);
     }
     if (result != 1)
         ReportFailure(IDS_READ_EFUSE_FAIL);

@@ -3,6 +3,7 @@
 #include "core/Broadcast.h"
 #include "core/Reports.h"
 #include "device/ReaderGuard.h"
+#include "model/ChipGeneration.h"
 #include "model/IcTypeIni.h"
 #include "model/ImageChecks.h"
 #include "model/ResultCodes.h"
@@ -53,19 +54,6 @@ uint32_t WriteAttempts() {
 
 uint8_t PreOffset() {
     return static_cast<uint8_t>(g_pIcTypeIni ? g_pIcTypeIni->GetPreOffset() : 0);
-}
-
-uint32_t CodeSizeOfGeneration(uint8_t generation) {
-    switch (generation) {
-    case 0x01:
-        return 0x20000;
-    case 0x51:
-        return 0xD000;
-    case 0x81:
-        return 0xF000;
-    default:
-        return 0x10000;
-    }
 }
 
 } // namespace
@@ -139,7 +127,7 @@ uint32_t CMpFlow_Flash::GetCodeSize(uint32_t& size) {
     ReaderStatus status;
     ReaderStatusEx statusEx;
     ReadStatusOrZeros(status, statusEx);
-    size = CodeSizeOfGeneration(status.bytes[7]);
+    size = ChipGenerationOf(status.bytes[7]).flashCodeSize;
     return 1;
 }
 

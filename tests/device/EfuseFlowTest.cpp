@@ -1,5 +1,6 @@
 #include "core/ForceCheck.h"
 #include "device/efuse/EfuseInfo.h"
+#include "model/EfuseWriteRule.h"
 #include "tests/device/FlowFixture.h"
 
 #include <gmock/gmock.h>
@@ -74,15 +75,15 @@ TEST(EfuseMapping, LogicalBytesRoundTripThroughThePhysicalLayout) {
     physical.fill(0x00);
     std::array<uint8_t, 8> logical;
     std::copy(kLogical.begin(), kLogical.end(), logical.begin());
-    CMpFlow_Efuse::MapEfuseToPhysical7648(logical, physical);
+    MapEfuseToPhysical7648(logical, physical);
     EXPECT_EQ(std::vector<uint8_t>(physical.begin(), physical.end()), MappedPhysical());
     std::array<uint8_t, 8> back{};
-    CMpFlow_Efuse::MapEfuseToLogical7648(physical, back);
+    MapEfuseToLogical7648(physical, back);
     EXPECT_EQ(back, logical);
     // Bits of the split bytes' physical homes that hold no logical bit keep their value.
     physical.fill(0xFF);
     logical.fill(0x00);
-    CMpFlow_Efuse::MapEfuseToPhysical7648(logical, physical);
+    MapEfuseToPhysical7648(logical, physical);
     EXPECT_EQ(physical[21], 0xE0);
     EXPECT_EQ(physical[35], 0x1F);
     EXPECT_EQ(physical[1], 0xE0);
@@ -94,23 +95,23 @@ TEST(EfuseChecks, CompatibilityAndInitialValue) {
     const uint8_t current[] = {0xF0};
     const uint8_t subset[] = {0x30};
     const uint8_t more[] = {0x31};
-    EXPECT_EQ(CMpFlow_Efuse::Efuse_CheckData(subset, current, 1), 1u) << "clears bits only";
-    EXPECT_EQ(CMpFlow_Efuse::Efuse_CheckData(more, current, 1), 0u) << "would set a burnt bit";
-    EXPECT_EQ(CMpFlow_Efuse::Efuse_CheckData7648(subset, current, 1), 1u) << "sets bits only";
-    EXPECT_EQ(CMpFlow_Efuse::Efuse_CheckData7648(current, subset, 1), 0u) << "would clear a burnt bit";
+    EXPECT_EQ(Efuse_CheckData(subset, current, 1), 1u) << "clears bits only";
+    EXPECT_EQ(Efuse_CheckData(more, current, 1), 0u) << "would set a burnt bit";
+    EXPECT_EQ(Efuse_CheckData7648(subset, current, 1), 1u) << "sets bits only";
+    EXPECT_EQ(Efuse_CheckData7648(current, subset, 1), 0u) << "would clear a burnt bit";
 
     std::vector<uint8_t> blank(16, 0xFF);
-    EXPECT_EQ(CMpFlow_Efuse::EFP_CheckInitValue(CMpFlow_Efuse::kInitMaskUsb, 16, blank.data()), 1u);
+    EXPECT_EQ(EFP_CheckInitValue(kEfuseInitMaskUsb, 16, blank.data()), 1u);
     blank[7] = 0x6B; // the bits outside the mask may be programmed
     blank[10] = 0xF7;
-    EXPECT_EQ(CMpFlow_Efuse::EFP_CheckInitValue(CMpFlow_Efuse::kInitMaskUsb, 16, blank.data()), 1u);
+    EXPECT_EQ(EFP_CheckInitValue(kEfuseInitMaskUsb, 16, blank.data()), 1u);
     blank[10] = 0xF3;
-    EXPECT_EQ(CMpFlow_Efuse::EFP_CheckInitValue(CMpFlow_Efuse::kInitMaskUsb, 16, blank.data()), 0u);
-    EXPECT_EQ(CMpFlow_Efuse::EFP_CheckInitValue(CMpFlow_Efuse::kInitMaskUsb, 10, blank.data()), 1u)
+    EXPECT_EQ(EFP_CheckInitValue(kEfuseInitMaskUsb, 16, blank.data()), 0u);
+    EXPECT_EQ(EFP_CheckInitValue(kEfuseInitMaskUsb, 10, blank.data()), 1u)
         << "only the first min(length, mask) bytes count";
     std::vector<uint8_t> zeros(40, 0x00);
-    EXPECT_EQ(CMpFlow_Efuse::EFP_CheckInitValue(CMpFlow_Efuse::kInitMaskMapped, 40, zeros.data()), 1u);
-    EXPECT_EQ(CMpFlow_Efuse::EFP_CheckInitValue(CMpFlow_Efuse::kInitMaskPcie, 8, zeros.data()), 0u);
+    EXPECT_EQ(EFP_CheckInitValue(kEfuseInitMaskMapped, 40, zeros.data()), 1u);
+    EXPECT_EQ(EFP_CheckInitValue(kEfuseInitMaskPcie, 8, zeros.data()), 0u);
 }
 
 struct ReadCase {

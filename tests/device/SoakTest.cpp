@@ -11,6 +11,7 @@
 #include "device/eeprom/EepromInfo.h"
 #include "device/efuse/EfuseInfo.h"
 #include "device/flash/FlashInfo.h"
+#include "model/EfuseWriteRule.h"
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
 #include "tests/support/ProcessGlobals.h"
@@ -82,8 +83,8 @@ Bytes FusesAfter(const Bytes& image, const Bytes&, const Bytes&) {
 // Mapped fuses after programming: the logical bytes placed into the blank physical fuses.
 Bytes MappedFusesAfter(const Bytes& image, const Bytes& before, const Bytes&) {
     Bytes physical = before;
-    CMpFlow_Efuse::MapEfuseToPhysical7648(std::span<const uint8_t, 8>(image.data(), 8),
-                                          std::span<uint8_t, 40>(physical.data(), 40));
+    MapEfuseToPhysical7648(std::span<const uint8_t, 8>(image.data(), 8),
+                           std::span<uint8_t, 40>(physical.data(), 40));
     return physical;
 }
 

@@ -13,10 +13,8 @@ quillix_layer(model FILES model/ MAY_INCLUDE platform)
 # The operation history's records and database: nothing of the tool.
 quillix_layer(history FILES history/ MAY_INCLUDE platform)
 # Until the recorded-operation runner is one: the record and backup calls that core/ParseArg.cpp,
-# device/DevTypeInfo.cpp and view/SerialReuse.cpp still make, and the EFUSE constants that
-# model/EfuseWriteRule.cpp still reads from its flow class.
+# device/DevTypeInfo.cpp and view/SerialReuse.cpp still make.
 quillix_layer(worker-calls FILES worker/OperationHistory.h worker/MemoryBackup.h MAY_INCLUDE history)
-quillix_layer(model-efuse-rule FILES model/EfuseWriteRule.cpp MAY_INCLUDE device)
 # The result channel the device operations post into (dialog interface, broadcast, message ids,
 # cancel flag, dialog hooks) and the command-line parser.
 quillix_layer(core FILES core/ MAY_INCLUDE model history worker-calls)
