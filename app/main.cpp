@@ -3,11 +3,11 @@
 #include "app/QuillixApp.h"
 #include "core/Broadcast.h"
 #include "core/ConsoleProgress.h"
-#include "core/ParseArg.h"
 #include "device/DevTypeInfo.h"
 #include "platform/CommandLine.h"
 #include "platform/Desktop.h"
 #include "platform/Process.h"
+#include "worker/ParseArg.h"
 
 #include <cstdio>
 

@@ -4,8 +4,6 @@
 #include "core/Reports.h"
 #include "model/ImageChecks.h"
 #include "model/ResultCodes.h"
-#include "worker/MemoryBackup.h"
-#include "worker/OperationHistory.h"
 
 CDevTypeInfo* g_pDevTypeInfo = nullptr;
 
@@ -81,14 +79,6 @@ uint32_t CDevTypeInfo::DT_SilentReadTxt(const std::string&) {
 }
 uint32_t CDevTypeInfo::DT_SilentErase(uint32_t) {
     return SilentNotSupported();
-}
-
-uint32_t CDevTypeInfo::DT_SilentBackup() {
-    return BackupBeforeWrite(*this, "cli");
-}
-
-void CDevTypeInfo::DescribeSilentRun(char option, const std::string& argument, OperationRecord& record) {
-    ::DescribeSilentRun(*this, option, argument, record);
 }
 
 void CDevTypeInfo::CloseSession() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/SilentTarget.h"
 #include "device/MpFlow2.h"
 #include "model/BuiltInLayouts.h"
 #include "model/EestrFormat.h"
@@ -12,7 +11,7 @@
 
 // The configured chip: its memory kind and bus, its image buffers, the vendor fields of its images and
 // every device operation. One of the eight leaf classes is created per process (CreateDevTypeInfo).
-class CDevTypeInfo : public CMpFlow2, public CMpConfig, public CEestrFormat, public ISilentTarget {
+class CDevTypeInfo : public CMpFlow2, public CMpConfig, public CEestrFormat {
 public:
     ~CDevTypeInfo() override;
 
@@ -48,19 +47,22 @@ public:
     [[nodiscard]] virtual uint32_t DT_ResetReaders();
     [[nodiscard]] virtual uint32_t DT_WaitReaders();
 
-    // Silent operations of the command line. Unless a class supports one, it records 41500 in
-    // g_dwErrorCode (no message) and returns 0.
-    [[nodiscard]] uint32_t DT_SilentWriteBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadTxt(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentErase(uint32_t reset) override;
-    [[nodiscard]] uint32_t DT_SilentBackup() override;
-    void DescribeSilentRun(char option, const std::string& argument, OperationRecord& record) override;
+    // Silent operations of the command line: each reports through BroadcastResult, which records
+    // failures in g_dwErrorCode while no dialog exists, and returns 1 or 0. Unless a class supports
+    // one, it records 41500 in g_dwErrorCode (no message) and returns 0.
+    [[nodiscard]] virtual uint32_t DT_SilentWriteBin(const std::string& path);
+    [[nodiscard]] virtual uint32_t DT_SilentReadBin(const std::string& path);
+    [[nodiscard]] virtual uint32_t DT_SilentReadTxt(const std::string& path);
+    // reset 1 resets the reader after the erase, 0 leaves it as it is.
+    [[nodiscard]] virtual uint32_t DT_SilentErase(uint32_t reset);
 
-    [[nodiscard]] uint32_t LoadLib() override { return CVrkLibExternalUse::LoadLib(); }
-    [[nodiscard]] uint32_t LoadFun() override { return CVrkLibExternalUse::LoadFun(); }
-    std::string MissingEntry() const override { return CVrkLibExternalUse::MissingEntry(); }
-    uint32_t UnloadLib() override { return CVrkLibExternalUse::UnloadLib(); }
+    // The reader library: load it, bind its entries, release it (1 or 0); after a failed LoadFun, the
+    // first entry an operation needs that the library lacks. Virtual, so that a test can stand in for
+    // the library.
+    [[nodiscard]] virtual uint32_t LoadLib() { return CVrkLibExternalUse::LoadLib(); }
+    [[nodiscard]] virtual uint32_t LoadFun() { return CVrkLibExternalUse::LoadFun(); }
+    virtual std::string MissingEntry() const { return CVrkLibExternalUse::MissingEntry(); }
+    virtual uint32_t UnloadLib() { return CVrkLibExternalUse::UnloadLib(); }
 
     // Releases the images as well as the readers and the library.
     void CloseSession() override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ParseArg.h"
+#include "core/CommandLineGrammar.h"
 
 #include <cstddef>
 #include <cstdint>

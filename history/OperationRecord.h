@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // One device operation as the history keeps it. Empty texts and empty optionals are stored as NULL.
 struct OperationRecord {
@@ -28,3 +29,7 @@ struct OperationRecord {
 
 // The current time in the form of OperationRecord::time.
 std::string HistoryTimeNow();
+
+// A reader's location as records carry it: its value in hexadecimal, several blank-separated.
+std::string HistoryLocation(uint32_t reader);
+std::string HistoryLocation(const std::vector<uint32_t>& readers);

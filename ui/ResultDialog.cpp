@@ -1,12 +1,12 @@
 #include "ui/ResultDialog.h"
 
+#include "core/HistoryNote.h"
 #include "core/MessageIds.h"
 #include "model/TraceLog.h"
 #include "platform/Clock.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogFont.h"
 #include "ui/QtText.h"
-#include "worker/OperationHistory.h"
 #include "worker/VrkThread.h"
 
 #include <QAction>

@@ -1,7 +1,9 @@
 #include "view/SerialReuse.h"
 
+#include "core/HistoryNote.h"
 #include "history/HistoryStore.h"
-#include "worker/OperationHistory.h"
+#include "model/ConfigIni.h"
+#include "model/HistorySettings.h"
 
 #include <memory>
 
@@ -36,11 +38,14 @@ std::vector<PlannedSerial> StationSerials(const std::array<std::string, kStation
 }
 
 std::vector<ReusedSerial> FindReusedSerialsInHistory(const std::vector<PlannedSerial>& planned) {
-    if (planned.empty() || !ReadHistorySettings().bAskSerialReuse)
+    if (planned.empty())
+        return {};
+    const HistorySettings settings = ReadHistorySettings(g_pConfigIni);
+    if (!settings.bAskSerialReuse)
         return {};
     std::string error;
     std::vector<ReusedSerial> reused;
-    if (std::unique_ptr<HistoryStore> store = OpenHistoryForLookup(error)) {
+    if (std::unique_ptr<HistoryStore> store = OpenHistoryForLookup(settings.strPath, error)) {
         reused = FindReusedSerials(planned, [&](const std::string& serial, const std::string& location) {
             return store->FirstSuccessfulWrite(serial, error, location);
         });

@@ -4,12 +4,15 @@
 #include "core/Reports.h"
 #include "device/DevTypeInfo.h"
 #include "history/Sha256.h"
+#include "model/ConfigIni.h"
+#include "model/HistorySettings.h"
 #include "model/ResultCodes.h"
 #include "model/SilentFiles.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
 #include "worker/OperationHistory.h"
+#include "worker/RecordedOperation.h"
 
 #include <vector>
 
@@ -42,7 +45,7 @@ std::string BackupFileName(const std::string& utcTime, const std::string& icName
 }
 
 uint32_t BackupBeforeWrite(CDevTypeInfo& dev, const std::string& tool) {
-    const HistorySettings settings = ReadHistorySettings();
+    const HistorySettings settings = ReadHistorySettings(g_pConfigIni);
     if (settings.strBackupFolder.empty())
         return 1;
     const uint32_t start = platform::GetTickCount();

@@ -5,12 +5,11 @@
 #include "core/Reports.h"
 #include "core/UpdateDialogHooks.h"
 #include "device/DevTypeInfo.h"
-#include "history/Sha256.h"
 #include "model/IcTypeIni.h"
 #include "model/ResultCodes.h"
 #include "platform/Clock.h"
-#include "worker/MemoryBackup.h"
 #include "worker/OperationHistory.h"
+#include "worker/RecordedOperation.h"
 
 #include <system_error>
 
@@ -27,14 +26,6 @@ constexpr uint32_t kSocketFailPauseMs = 1000;
 constexpr uint32_t kReaderFailPauseMs = 3000;
 constexpr uint32_t kAllUpdatedPauseMs = 3000;
 constexpr uint32_t kCheckPauseMs = 1000;
-
-// The history's result of an operation: 0 for success, else the failure it reported, or 1 when it
-// failed without reporting one.
-ResultCode OperationResultCode(uint32_t result, ResultCode reportedFailure) {
-    if (result == 1)
-        return 0;
-    return reportedFailure != 0 ? reportedFailure : 1;
-}
 
 } // namespace
 
@@ -139,68 +130,22 @@ void CVrkThread::RunRecorded(const HandlerRow& row, CDevTypeInfo& dev, const Req
         (void)(this->*row.handler)(dev, request.wParam, request.lParam);
         return;
     }
-    const std::string tool = HistoryToolName(g_dwCustomizeUI);
-    // A backup that failed has been reported; nothing is written.
-    if (row.backup && !BackupBeforeWrite(dev, tool))
-        return;
-    const uint32_t start = platform::GetTickCount();
-    OperationRecord record = StartRecord(tool, row.operation);
-    ResultCode failure = 0;
-    uint32_t result = 0;
-    {
-        BroadcastCapture capture;
-        result = (this->*row.handler)(dev, request.wParam, request.lParam);
-        failure = capture.LastFailure();
-    }
-    std::span<const uint8_t> image;
-    switch (row.image) {
-    case ImageRole::None:
-        break;
-    case ImageRole::ReadInto:
-        image = {dev.GetDataUp(), dev.GetDataUpSize()};
-        if (result == 1 && !image.empty())
-            record.dumpSha256 = Sha256Hex(image);
-        break;
-    case ImageRole::WriteFromUpload:
-    case ImageRole::WriteFromDownload:
-        if (row.image == ImageRole::WriteFromUpload) {
-            image = {dev.GetDataUp(), dev.GetDataUpSize()};
-            record.serial = dev.UploadFields().GetSerialNumber();
-        } else {
-            image = {dev.GetDataDown(), dev.GetDataDownSize()};
-            record.imagePath = dev.m_strDownloadFile;
-            record.serial = dev.DownloadFields().GetSerialNumber();
-        }
-        if (!image.empty())
-            record.imageSha256 = Sha256Hex(image);
-        break;
-    }
-    AddReaderIdentity(record, dev, image);
-    FinishRecord(record, start, OperationResultCode(result, failure));
+    RecordedOperation op{.tool = HistoryToolName(g_dwCustomizeUI),
+                         .operation = row.operation,
+                         .image = row.image,
+                         .backup = row.backup};
+    (void)RunRecordedOperation(dev, op,
+                               [&] { return (this->*row.handler)(dev, request.wParam, request.lParam); });
 }
 
 uint32_t CVrkThread::RecordedFirmwareStep(CDevTypeInfo& dev, uint32_t socket,
                                           uint32_t (CDevTypeInfo::*step)(uint32_t), uint32_t argument) {
-    const uint32_t start = platform::GetTickCount();
-    OperationRecord record = StartRecord(HistoryToolName(g_dwCustomizeUI), "update-firmware");
+    RecordedOperation op{.tool = HistoryToolName(g_dwCustomizeUI),
+                         .operation = "update-firmware",
+                         .image = ImageRole::Firmware};
     if (socket != 0)
-        record.socket = socket;
-    ResultCode failure = 0;
-    uint32_t result = 0;
-    {
-        BroadcastCapture capture;
-        result = (dev.*step)(argument);
-        failure = capture.LastFailure();
-    }
-    std::span<const uint8_t> image(dev.GetDataDown(), dev.GetDataDownSize());
-    record.imagePath = dev.m_strDownloadFile;
-    if (!image.empty())
-        record.imageSha256 = Sha256Hex(image);
-    if (socket >= 1 && socket <= CDevTypeInfo::kSocketCount)
-        record.serial = dev.m_strSocketText[socket - 1];
-    AddReaderIdentity(record, dev, image);
-    FinishRecord(record, start, OperationResultCode(result, failure));
-    return result;
+        op.socket = socket;
+    return RunRecordedOperation(dev, op, [&] { return (dev.*step)(argument); });
 }
 
 void CVrkThread::InitInstance() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TraceLog.h"
+#include "worker/RecordedOperation.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -49,8 +50,6 @@ private:
     };
     // A handler returns the device operation's result (1 success, 0 failure).
     using Handler = uint32_t (CVrkThread::*)(CDevTypeInfo&, uintptr_t, intptr_t);
-    // Which image a recorded operation wrote or read.
-    enum class ImageRole { None, ReadInto, WriteFromUpload, WriteFromDownload };
     struct HandlerRow {
         uint32_t id;
         Handler handler;
@@ -84,7 +83,7 @@ private:
 
     void UpdateStation(CDevTypeInfo& dev);
     void UpdateReaders(CDevTypeInfo& dev);
-    // Runs a row's handler between its backup and its history record.
+    // Runs a row's handler as a recorded operation (RunRecordedOperation) when it has a history name.
     void RunRecorded(const HandlerRow& row, CDevTypeInfo& dev, const Request& request);
     // One firmware update of a reader or station socket (socket 0: not the station), recorded.
     uint32_t RecordedFirmwareStep(CDevTypeInfo& dev, uint32_t socket,

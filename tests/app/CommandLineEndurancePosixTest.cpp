@@ -9,10 +9,10 @@
 // and prints one table.
 #include "app/QuillixApp.h"
 #include "core/Broadcast.h"
-#include "core/ParseArg.h"
 #include "device/DevTypeInfo.h"
 #include "platform/FakeClock.h"
 #include "tests/support/SimReader.h"
+#include "worker/ParseArg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ParseArg.h"
+#include "core/CommandLineGrammar.h"
 #include "model/ProjectTypes.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"

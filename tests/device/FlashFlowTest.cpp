@@ -2,6 +2,7 @@
 #include "core/MessageIds.h"
 #include "device/flash/FlashInfo.h"
 #include "model/IcTypeIni.h"
+#include "model/SilentFiles.h"
 #include "platform/FakeClock.h"
 #include "tests/support/ProcessGlobals.h"
 #include "tests/support/RecordingDialog.h"

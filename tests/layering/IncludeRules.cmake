@@ -12,18 +12,16 @@ quillix_layer(readerlib FILES readerlib/ MAY_INCLUDE platform)
 quillix_layer(model FILES model/ MAY_INCLUDE platform)
 # The operation history's records and database: nothing of the tool.
 quillix_layer(history FILES history/ MAY_INCLUDE platform)
-# Until the recorded-operation runner is one: the record and backup calls that core/ParseArg.cpp,
-# device/DevTypeInfo.cpp and view/SerialReuse.cpp still make.
-quillix_layer(worker-calls FILES worker/OperationHistory.h worker/MemoryBackup.h MAY_INCLUDE history)
 # The result channel the device operations post into (dialog interface, broadcast, message ids,
-# cancel flag, dialog hooks) and the command-line parser.
-quillix_layer(core FILES core/ MAY_INCLUDE model history worker-calls)
+# cancel flag, dialog hooks, history notes) and the command-line grammar.
+quillix_layer(core FILES core/ MAY_INCLUDE model history)
 # Device-type classes, flows and the reader session; one folder per memory family.
 quillix_layer(device FILES device/ MAY_INCLUDE core readerlib)
-# The worker thread, the history's recording and the backups: they run and read the device-type object.
+# The worker thread, the recorded-operation runner, the history's recording, the backups and the
+# command-line executor: they run and read the device-type object.
 quillix_layer(worker FILES worker/ MAY_INCLUDE device)
-# quillix-history reads the settings the tool records by.
-quillix_layer(history-tool FILES tools/history/ MAY_INCLUDE worker)
+# quillix-history: the history and the settings the tool records by.
+quillix_layer(history-tool FILES tools/history/ MAY_INCLUDE history model)
 # The dialogs' decisions without Qt.
 quillix_layer(view FILES view/ MAY_INCLUDE device)
 # The program: start-up, the dialog module's loader, exit statuses, main().

@@ -1,11 +1,12 @@
 #include "ui/update/PatchPkgDlg5.h"
 #include "core/Broadcast.h"
+#include "core/HistoryNote.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
+#include "history/OperationRecord.h"
 #include "model/ConfigIni.h"
 #include "model/Messages.h"
 #include "tests/ui/UpdateDlgFixture.h"
-#include "worker/OperationHistory.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 #include "ui/update/PatchPkgDlg.h"
 #include "core/Broadcast.h"
+#include "core/HistoryNote.h"
 #include "core/MessageIds.h"
 #include "model/ConfigIni.h"
 #include "model/Messages.h"
 #include "tests/ui/UpdateDlgFixture.h"
 #include "ui/update/PatchPkgDlg3.h"
 #include "ui/update/PatchPkgDlg6.h"
-#include "worker/OperationHistory.h"
 
 #include <QLabel>
 #include <QProgressBar>

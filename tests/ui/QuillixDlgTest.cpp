@@ -2,6 +2,7 @@
 #include "app/QuillixApp.h"
 #include "core/Broadcast.h"
 #include "core/ForceCheck.h"
+#include "core/HistoryNote.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
@@ -14,7 +15,6 @@
 #include "tests/support/SimReader.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DetailDlgLink.h"
-#include "worker/OperationHistory.h"
 #include "worker/VrkThread.h"
 
 #include <QGroupBox>

@@ -3,6 +3,7 @@
 #include "device/DevTypeInfo.h"
 #include "history/HistoryStore.h"
 #include "model/ConfigIni.h"
+#include "model/HistorySettings.h"
 #include "model/IcTypeIni.h"
 #include "platform/Clock.h"
 #include "tests/support/ProcessGlobals.h"
@@ -69,7 +70,8 @@ void SaveScreenshot(QWidget* widget, const std::string& name) {
 
 void RecordEarlierWrite(const std::string& serial, const std::string& location, const std::string& time) {
     std::string error;
-    std::unique_ptr<HistoryStore> store = HistoryStore::Open(ReadHistorySettings().strPath, error);
+    std::unique_ptr<HistoryStore> store =
+        HistoryStore::Open(ReadHistorySettings(g_pConfigIni).strPath, error);
     ASSERT_TRUE(store) << error;
     OperationRecord record = StartRecord("main", "download");
     record.time = time;

@@ -1,7 +1,7 @@
 // Behaviour that only the Windows build has: the original command-line rules, Windows paths, the
 // full result code as exit code, and where the reader library may come from.
 #include "app/ExitStatus.h"
-#include "core/ParseArg.h"
+#include "core/CommandLineGrammar.h"
 #include "model/IniFile.h"
 #include "model/Messages.h"
 #include "model/SilentFiles.h"

@@ -1,6 +1,7 @@
 #include "worker/VrkThread.h"
 
 #include "core/Broadcast.h"
+#include "core/HistoryNote.h"
 #include "core/MessageIds.h"
 #include "core/UpdateDialogHooks.h"
 #include "device/DevTypeClasses.h"

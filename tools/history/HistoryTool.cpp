@@ -2,9 +2,9 @@
 
 #include "history/HistoryFormat.h"
 #include "history/HistoryStore.h"
-#include "model/ConfigIni.h"
+#include "model/HistorySettings.h"
+#include "model/IniFile.h"
 #include "platform/ProgramFolder.h"
-#include "worker/OperationHistory.h"
 
 #include "platform/Text.h"
 
@@ -23,11 +23,7 @@ std::string ConfiguredDatabase() {
     CIniFile config;
     config.SetPath(GetProgramFolder() + "config.ini");
     (void)config.Load(); // a missing or partial file leaves the defaults
-    CIniFile* saved = g_pConfigIni;
-    g_pConfigIni = &config;
-    std::string path = ReadHistorySettings().strPath;
-    g_pConfigIni = saved;
-    return path;
+    return ReadHistorySettings(&config).strPath;
 }
 
 // The operation names the tool records (quillix-history(1) lists them).

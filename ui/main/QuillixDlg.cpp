@@ -5,6 +5,7 @@
 #include "core/ForceCheck.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
+#include "history/OperationRecord.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
 #include "model/Messages.h"
@@ -18,7 +19,6 @@
 #include "ui/QtText.h"
 #include "ui/SerialReuseQuestion.h"
 #include "ui/WindowTitles.h"
-#include "worker/OperationHistory.h"
 #include "worker/VrkThread.h"
 
 #include <QApplication>

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "core/SilentTarget.h"
-#include "model/TraceLog.h"
-
 #include <cstdint>
 #include <string>
 
@@ -23,28 +20,9 @@ struct ParsedCommandLine {
 // the run is a command-line run whether or not it is present.
 ParsedCommandLine ParseCommandLine(const std::string& commandLine, bool reducedGrammar);
 
+// One line per option, as -h and -? show them.
+extern const char* const kUsageLines;
+
 // The text shown for -h and -?: the caption "Reader<short memory-kind name>" on its own line, then one
 // line per option.
 std::string UsageText(uint32_t memoryKind);
-
-// Runs one silent option on the target: binds the reader library (41501, 41502 as fatal results),
-// calls the matching device-type operation and releases the library. Sets g_dwErrorCode to 0 first,
-// so it ends as 0 after a success and as the last failure reported otherwise; -i and unknown letters
-// give 41500. Returns the operation's own result.
-uint32_t RunSilentCommand(ISilentTarget& target, char option, const std::string& argument);
-
-// The command-line parser of the application.
-class CParseArg : public CDumpStr {
-public:
-    // 1 when the run is a command-line run, 0 when the dialog is to be shown. The grammar is chosen by
-    // g_dwCustomizeSilence.
-    uint32_t Parse_Arg(const std::string& commandLine);
-    // Executes what Parse_Arg found: the usage text for -h and -?, a silent operation otherwise. Always
-    // 0; the outcome is in g_dwErrorCode.
-    uint32_t Excute_Arg(ISilentTarget& target);
-
-    char m_chOption = 0;
-    std::string m_strArgument;
-    // Whether Parse_Arg used the reduced grammar.
-    bool m_bReducedGrammar = false;
-};
