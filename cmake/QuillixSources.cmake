@@ -22,3 +22,16 @@ function(quillix_folder_sources out)
   endforeach()
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
+
+# quillix_layer_library(<target> SOURCES <file>... [LINKS <library>...]): a layer's static library over
+# the libraries of the layers it builds on. Beside it, <target>_link_check is built with everything
+# else: an executable that takes every object of the library (--whole-archive) and links them against
+# those libraries only. A call into a layer above then fails to link, also where a program that links
+# every layer would resolve it by accident from an object that was pulled in for something else.
+function(quillix_layer_library target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  add_library(${target} STATIC ${arg_SOURCES})
+  target_link_libraries(${target} PUBLIC quillix_base ${arg_LINKS})
+  add_executable(${target}_link_check ${CMAKE_SOURCE_DIR}/tests/layering/LayerLinkCheck.cpp)
+  target_link_libraries(${target}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+endfunction()
