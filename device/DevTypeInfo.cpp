@@ -2,6 +2,7 @@
 
 #include "core/Broadcast.h"
 #include "core/Reports.h"
+#include "device/SilentOps.h"
 #include "model/ImageChecks.h"
 #include "model/ResultCodes.h"
 
@@ -68,14 +69,20 @@ uint32_t CDevTypeInfo::DT_WaitReaders() {
     return NotSupported();
 }
 
-uint32_t CDevTypeInfo::DT_SilentWriteBin(const std::string&) {
-    return SilentNotSupported();
+uint32_t CDevTypeInfo::DT_SilentWriteBin(const std::string& path) {
+    if (Layout().silentLoadFailCode == 0)
+        return SilentNotSupported();
+    return SilentWriteBin(*this, path, Layout().silentLoadFailCode);
 }
-uint32_t CDevTypeInfo::DT_SilentReadBin(const std::string&) {
-    return SilentNotSupported();
+uint32_t CDevTypeInfo::DT_SilentReadBin(const std::string& path) {
+    if (Layout().silentLoadFailCode == 0)
+        return SilentNotSupported();
+    return SilentDump(*this, path, DumpFormat::kBinary);
 }
-uint32_t CDevTypeInfo::DT_SilentReadTxt(const std::string&) {
-    return SilentNotSupported();
+uint32_t CDevTypeInfo::DT_SilentReadTxt(const std::string& path) {
+    if (Layout().silentLoadFailCode == 0)
+        return SilentNotSupported();
+    return SilentDump(*this, path, DumpFormat::kText);
 }
 uint32_t CDevTypeInfo::DT_SilentErase(uint32_t) {
     return SilentNotSupported();

@@ -48,8 +48,10 @@ public:
     [[nodiscard]] virtual uint32_t DT_WaitReaders();
 
     // Silent operations of the command line: each reports through BroadcastResult, which records
-    // failures in g_dwErrorCode while no dialog exists, and returns 1 or 0. Unless a class supports
-    // one, it records 41500 in g_dwErrorCode (no message) and returns 0.
+    // failures in g_dwErrorCode while no dialog exists, and returns 1 or 0. -w loads the file and runs
+    // DT_Download, -r and -t run DT_Read and write the dump (device/SilentOps), for the device types
+    // whose layout row names a load-failure code; the others, and DT_SilentErase unless a class has
+    // it, record 41500 in g_dwErrorCode (no message) and return 0.
     [[nodiscard]] virtual uint32_t DT_SilentWriteBin(const std::string& path);
     [[nodiscard]] virtual uint32_t DT_SilentReadBin(const std::string& path);
     [[nodiscard]] virtual uint32_t DT_SilentReadTxt(const std::string& path);

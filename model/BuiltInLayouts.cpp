@@ -2,6 +2,7 @@
 
 #include "model/EestrFormat.h"
 #include "model/FieldCodec.h"
+#include "model/ResultCodes.h"
 
 namespace {
 
@@ -17,30 +18,39 @@ constexpr IdLayout kNoId = {IdEncoding::None, 0, 0};
 
 // One row per device type, in the order of DevTypeClass.
 constexpr BuiltInLayout kBuiltInLayouts[] = {
-    {DevTypeClass::EfuseUsb, "CEfuseInfo_USB", {IdEncoding::U16LE, 0, 0}, {IdEncoding::U16LE, 2, 0}, nullptr},
+    {DevTypeClass::EfuseUsb,
+     "CEfuseInfo_USB",
+     {IdEncoding::U16LE, 0, 0},
+     {IdEncoding::U16LE, 2, 0},
+     nullptr,
+     IDS_LOAD_EFUSE_DATA_FAIL},
     {DevTypeClass::EfusePcie,
      "CEfuseInfo_PCIE",
      {IdEncoding::U16LE, 1, 0},
      {IdEncoding::U16LE, 3, 0},
-     nullptr},
+     nullptr,
+     IDS_LOAD_EFUSE_DATA_FAIL},
     {DevTypeClass::FlashUsb,
      "CFlashInfo_USB",
      {IdEncoding::U16BE, 2, 0},
      {IdEncoding::U16BE, 4, 0},
-     &kEepromUsbArea},
-    {DevTypeClass::FlashPcie, "CFlashInfo_PCIE", kNoId, kNoId, nullptr},
+     &kEepromUsbArea,
+     IDS_LOAD_FLASH_DATA_FAIL},
+    {DevTypeClass::FlashPcie, "CFlashInfo_PCIE", kNoId, kNoId, nullptr, 0},
     {DevTypeClass::EepromUsb,
      "CEepromInfo_USB",
      {IdEncoding::U16BE, 2, 0},
      {IdEncoding::U16BE, 4, 0},
-     &kEepromUsbArea},
+     &kEepromUsbArea,
+     IDS_LOAD_EEPROM_DATA_FAIL},
     {DevTypeClass::EepromPcie,
      "CEepromInfo_PCIE",
      {IdEncoding::SplitBytes, 8, 4},
      {IdEncoding::SplitBytes, 16, 12},
-     nullptr},
-    {DevTypeClass::SerialFlashUsb, "CSerialFlashInfo_USB", kNoId, kNoId, nullptr},
-    {DevTypeClass::SerialFlashPcie, "CSerialFlashInfo_PCIE", kNoId, kNoId, nullptr},
+     nullptr,
+     IDS_LOAD_EEPROM_DATA_FAIL},
+    {DevTypeClass::SerialFlashUsb, "CSerialFlashInfo_USB", kNoId, kNoId, nullptr, 0},
+    {DevTypeClass::SerialFlashPcie, "CSerialFlashInfo_PCIE", kNoId, kNoId, nullptr, 0},
 };
 
 uint16_t ReadId(const IdLayout& id, const uint8_t* image, size_t size) {

@@ -55,6 +55,9 @@ struct BuiltInLayout {
     IdLayout vid;
     IdLayout pid;
     const VendorAreaLayout* pVendorArea; // null: no strings, inquiry strings or LUN bytes
+    // The command line's -w, -r and -t: the failure reported when the image file cannot be loaded;
+    // 0 when the device type has no silent file operations (41500 is recorded instead).
+    ResultCode silentLoadFailCode;
 
     uint16_t GetVID(const uint8_t* image, size_t size) const;
     uint16_t GetPID(const uint8_t* image, size_t size) const;

@@ -1,6 +1,5 @@
 #include "device/eeprom/EepromInfo.h"
 
-#include "device/SilentOps.h"
 #include "model/ResultCodes.h"
 
 uint32_t CEepromInfo_USB::DT_Read() {
@@ -17,18 +16,6 @@ uint32_t CEepromInfo_USB::DT_Update() {
 
 uint32_t CEepromInfo_USB::DT_Download() {
     return WriteEepromImage(GetDataDown(), GetDataDownSize(), true, IDS_DOWNLOAD_EEPROM_SUCCEED);
-}
-
-uint32_t CEepromInfo_USB::DT_SilentWriteBin(const std::string& path) {
-    return SilentWriteBin(*this, path, IDS_LOAD_EEPROM_DATA_FAIL);
-}
-
-uint32_t CEepromInfo_USB::DT_SilentReadBin(const std::string& path) {
-    return SilentDump(*this, path, DumpFormat::kBinary);
-}
-
-uint32_t CEepromInfo_USB::DT_SilentReadTxt(const std::string& path) {
-    return SilentDump(*this, path, DumpFormat::kText);
 }
 
 uint32_t CEepromInfo_USB::DT_SilentErase(uint32_t reset) {
@@ -49,16 +36,4 @@ uint32_t CEepromInfo_PCIE::DT_Update() {
 
 uint32_t CEepromInfo_PCIE::DT_Download() {
     return WriteEepromImage(GetDataDown(), GetDataDownSize(), false, IDS_DOWNLOAD_EEPROM_SUCCEED);
-}
-
-uint32_t CEepromInfo_PCIE::DT_SilentWriteBin(const std::string& path) {
-    return SilentWriteBin(*this, path, IDS_LOAD_EEPROM_DATA_FAIL);
-}
-
-uint32_t CEepromInfo_PCIE::DT_SilentReadBin(const std::string& path) {
-    return SilentDump(*this, path, DumpFormat::kBinary);
-}
-
-uint32_t CEepromInfo_PCIE::DT_SilentReadTxt(const std::string& path) {
-    return SilentDump(*this, path, DumpFormat::kText);
 }

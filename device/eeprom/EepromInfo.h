@@ -15,9 +15,6 @@ public:
     [[nodiscard]] uint32_t DT_Update() override;
     [[nodiscard]] uint32_t DT_Download() override;
 
-    [[nodiscard]] uint32_t DT_SilentWriteBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadTxt(const std::string& path) override;
     // The erase of DT_Erase; with reset 0 the reader is not reset afterwards.
     [[nodiscard]] uint32_t DT_SilentErase(uint32_t reset) override;
 };
@@ -30,8 +27,4 @@ public:
     [[nodiscard]] uint32_t DT_Erase() override;
     [[nodiscard]] uint32_t DT_Update() override;
     [[nodiscard]] uint32_t DT_Download() override;
-
-    [[nodiscard]] uint32_t DT_SilentWriteBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadTxt(const std::string& path) override;
 };

@@ -61,18 +61,6 @@ uint32_t CEfuseInfo_USB::DT_Download() {
     return ProgramAndReset(&CMpFlow_Efuse::EFP_DownloadUsb, IDS_DOWNLOAD_EFUSE_SUCCEED);
 }
 
-uint32_t CEfuseInfo_USB::DT_SilentWriteBin(const std::string& path) {
-    return SilentWriteBin(*this, path, IDS_LOAD_EFUSE_DATA_FAIL);
-}
-
-uint32_t CEfuseInfo_USB::DT_SilentReadBin(const std::string& path) {
-    return SilentDump(*this, path, DumpFormat::kBinary);
-}
-
-uint32_t CEfuseInfo_USB::DT_SilentReadTxt(const std::string& path) {
-    return SilentDump(*this, path, DumpFormat::kText);
-}
-
 uint32_t CEfuseInfo_PCIE::DT_Read() {
     return RunOperation([this] { return Finish(EFP_ReadEx(), IDS_READ_EFUSE_SUCCEED); });
 }
@@ -104,12 +92,12 @@ uint32_t CEfuseInfo_PCIE::DT_Download() {
 
 uint32_t CEfuseInfo_PCIE::DT_SilentWriteBin(const std::string& path) {
     TraceScope scope("CEfuseInfo::EFP_Silence_WriteBin", kTraceDevice);
-    return SilentWriteBin(*this, path, IDS_LOAD_EFUSE_DATA_FAIL);
+    return CMpFlow_Efuse::DT_SilentWriteBin(path);
 }
 
 uint32_t CEfuseInfo_PCIE::DT_SilentReadBin(const std::string& path) {
     TraceScope scope("CEfuseInfo::EFP_Silence_ReadBin", kTraceDevice);
-    return SilentDump(*this, path, DumpFormat::kBinary);
+    return CMpFlow_Efuse::DT_SilentReadBin(path);
 }
 
 uint32_t CEfuseInfo_PCIE::DT_SilentReadTxt(const std::string& path) {

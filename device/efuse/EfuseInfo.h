@@ -17,10 +17,6 @@ public:
     [[nodiscard]] uint32_t DT_Update() override;
     [[nodiscard]] uint32_t DT_Download() override;
 
-    [[nodiscard]] uint32_t DT_SilentWriteBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadTxt(const std::string& path) override;
-
 private:
     [[nodiscard]] uint32_t ProgramAndReset(uint32_t (CMpFlow_Efuse::*flow)(), ResultCode success);
 };
@@ -34,6 +30,7 @@ public:
     [[nodiscard]] uint32_t DT_Update() override;
     [[nodiscard]] uint32_t DT_Download() override;
 
+    // The silent file operations of the base class, each in a trace scope of its own.
     [[nodiscard]] uint32_t DT_SilentWriteBin(const std::string& path) override;
     [[nodiscard]] uint32_t DT_SilentReadBin(const std::string& path) override;
     [[nodiscard]] uint32_t DT_SilentReadTxt(const std::string& path) override;

@@ -54,30 +54,10 @@ uint32_t CFlashInfo_USB::CheckDeviceForSilentWrite() {
 uint32_t CFlashInfo_USB::DT_SilentWriteBin(const std::string& path) {
     m_strDownloadFile = path;
     if (!LoadDownloadFile()) {
-        ReportFailure(IDS_LOAD_FLASH_DATA_FAIL);
+        ReportFailure(Layout().silentLoadFailCode);
         return 0;
     }
     if (!CheckDeviceForSilentWrite())
         return 0;
     return DT_Download();
-}
-
-uint32_t CFlashInfo_USB::SilentRead(const std::string& path, DumpFormat format) {
-    uint32_t result = DT_Read();
-    if (result == 0)
-        return 0;
-    // A dump that was not written must not end with a success status.
-    if (!SaveSilentDump(path, format, GetDataUp(), GetDataUpSize())) {
-        ReportFailure(IDS_SAVE_FILE_DATA_FAIL);
-        return 0;
-    }
-    return result;
-}
-
-uint32_t CFlashInfo_USB::DT_SilentReadBin(const std::string& path) {
-    return SilentRead(path, DumpFormat::kBinary);
-}
-
-uint32_t CFlashInfo_USB::DT_SilentReadTxt(const std::string& path) {
-    return SilentRead(path, DumpFormat::kText);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "device/flash/MpFlowFlash.h"
-#include "model/SilentFiles.h"
 
 #include <vector>
 
@@ -19,10 +18,9 @@ public:
     [[nodiscard]] uint32_t DT_Update() override;
     [[nodiscard]] uint32_t DT_Download() override;
 
-    // -w loads the file, checks the reader's versions and then downloads; -r and -t read and dump.
+    // -w loads the file, checks the reader's versions and then downloads (-r and -t are the base
+    // class's).
     [[nodiscard]] uint32_t DT_SilentWriteBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadBin(const std::string& path) override;
-    [[nodiscard]] uint32_t DT_SilentReadTxt(const std::string& path) override;
 
     // Before a silent write: exactly one reader, open, and the "Check ..." versions match (41513,
     // 41511, 41905). Leaves the reader closed.
@@ -47,8 +45,6 @@ public:
     [[nodiscard]] uint32_t FindFwFile(uint32_t firmwareKey);
 
 private:
-    [[nodiscard]] uint32_t SilentRead(const std::string& path, DumpFormat format);
-
     // Where each reader that DT_CheckReaders looked at is attached, in its order: DT_UpdateReader (n)
     // updates the n-th of them, wherever it is counted after its resets.
     std::vector<ReaderLocation> m_CheckedLocations;
