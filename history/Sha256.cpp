@@ -1,15 +1,17 @@
 #include "history/Sha256.h"
 
-#include "history/Sha256Text.h"
-
-#include <nettle/sha2.h>
+#include "platform/Sha256.h"
 
 std::string Sha256Hex(std::span<const uint8_t> bytes) {
-    sha256_ctx context;
-    sha256_init(&context);
-    sha256_update(&context, bytes.size(), bytes.data());
-    static_assert(SHA256_DIGEST_SIZE == kSha256Size);
-    std::array<uint8_t, kSha256Size> digest{};
-    sha256_digest(&context, digest.size(), digest.data());
-    return DigestHex(digest);
+    const std::optional<platform::Sha256Digest> digest = platform::Sha256(bytes);
+    if (!digest)
+        return {};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * digest->size());
+    for (uint8_t byte : *digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0x0F];
+    }
+    return hex;
 }

@@ -5,5 +5,5 @@
 #include <string>
 
 // SHA-256 of a byte string, as 64 lower-case hexadecimal digits (what sha256sum prints); "" when the
-// system cannot hash. Linux: Nettle; Windows: the system's CNG provider.
+// system cannot hash (platform::Sha256).
 std::string Sha256Hex(std::span<const uint8_t> bytes);

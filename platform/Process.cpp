@@ -4,6 +4,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -29,5 +30,9 @@ void TreatFileSizeLimitAsWriteFailure() {
 }
 
 void UseBinaryStandardStreams() {}
+
+void EndProcessNow(int status) {
+    _exit(status);
+}
 
 } // namespace platform

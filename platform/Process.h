@@ -17,4 +17,8 @@ void TreatFileSizeLimitAsWriteFailure();
 // (Windows would otherwise turn LF into CR LF and stop reading at a 0x1A byte).
 void UseBinaryStandardStreams();
 
+// Ends the process at once with `status`: no destructors, exit handlers or stream flushes run. For a
+// fatal error inside a library that leaves no state to shut down in order.
+[[noreturn]] void EndProcessNow(int status);
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "app/DialogModule.h"
 #include "app/ExitStatus.h"
 #include "model/Messages.h"
+#include "platform/Process.h"
 #include "ui/AppIcon.h"
 #include "ui/DialogRunner.h"
 #include "ui/DialogStyle.h"
@@ -9,7 +10,6 @@
 #include <QLocale>
 
 #include <cstdio>
-#include <unistd.h>
 
 // The module's one export.
 #ifdef _WIN32
@@ -31,7 +31,7 @@ void GuardFatal(QtMsgType type, const QMessageLogContext& context, const QString
     }
     std::fprintf(stderr, "quillix: the window cannot be shown: %s\n", message.toLocal8Bit().constData());
     std::fprintf(stderr, "%s\n", ResultReport(IDS_NOT_SUPPORT).c_str());
-    _exit(ExitStatusForResult(IDS_NOT_SUPPORT));
+    platform::EndProcessNow(ExitStatusForResult(IDS_NOT_SUPPORT));
 }
 
 } // namespace

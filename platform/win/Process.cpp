@@ -65,4 +65,8 @@ void UseBinaryStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+void EndProcessNow(int status) {
+    ExitProcess(static_cast<UINT>(status));
+}
+
 } // namespace platform

@@ -1,12 +1,12 @@
-#include "history/Sha256.h"
-
-#include "history/Sha256Text.h"
+#include "platform/Sha256.h"
 
 #include <windows.h>
 
 #include <bcrypt.h>
 
 #include <algorithm>
+
+namespace platform {
 
 namespace {
 
@@ -23,11 +23,11 @@ BCRYPT_ALG_HANDLE Algorithm() {
 
 } // namespace
 
-std::string Sha256Hex(std::span<const uint8_t> bytes) {
-    std::array<uint8_t, kSha256Size> digest{};
+std::optional<Sha256Digest> Sha256(std::span<const uint8_t> bytes) {
+    Sha256Digest digest{};
     BCRYPT_HASH_HANDLE hash = nullptr;
     if (!Algorithm() || BCryptCreateHash(Algorithm(), &hash, nullptr, 0, nullptr, 0, 0) < 0)
-        return {};
+        return std::nullopt;
     bool ok = true;
     // BCryptHashData takes at most 4 GiB at a time.
     for (size_t done = 0; ok && done < bytes.size();) {
@@ -37,5 +37,9 @@ std::string Sha256Hex(std::span<const uint8_t> bytes) {
     }
     ok = ok && BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0) >= 0;
     BCryptDestroyHash(hash);
-    return ok ? DigestHex(digest) : std::string();
+    if (!ok)
+        return std::nullopt;
+    return digest;
 }
+
+} // namespace platform
