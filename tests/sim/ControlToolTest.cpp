@@ -190,7 +190,8 @@ TEST_F(ControlToolTest, WriteAndReadTakeADashForTheStandardStreams) {
 TEST_F(ControlToolTest, VersionIsPrinted) {
     RunResult result = RunProgram(QUILLIX_SIM_TOOL, {"--version"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(result.out, ::testing::MatchesRegex("quillix-sim [0-9.]+\n"));
+    // std::regex: GoogleTest's own regular expressions on Windows know no bracket expressions.
+    EXPECT_TRUE(std::regex_match(result.out, std::regex("quillix-sim [0-9.]+\n"))) << result.out;
 }
 
 TEST_F(ControlToolTest, ReadIntoAFolderPathFails) {
