@@ -9,9 +9,10 @@ uint32_t CMpFlow2::RunOperation(const std::function<uint32_t()>& body) {
     return body();
 }
 
-uint8_t CMpFlow2::ReadChipGeneration() {
+std::optional<uint8_t> CMpFlow2::ReadChipGeneration() {
     ReaderStatus status;
     ReaderStatusEx statusEx;
-    ReadStatusOrZeros(status, statusEx);
+    if (!ReadStatus(status, statusEx))
+        return std::nullopt;
     return status.bytes[7];
 }

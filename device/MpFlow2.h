@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // Memory primitives on the open reader (m_hDev): reading and programming EFUSE bytes, directly or
 // through the register interface, and reading and writing the EEPROM. Each returns 1 for success and
@@ -27,8 +28,8 @@ public:
     // 0 when the reader could not be opened.
     [[nodiscard]] uint32_t RunOperation(const std::function<uint32_t()>& body);
 
-    // Chip generation of a USB reader (status byte 7); 0 when the status cannot be read.
-    uint8_t ReadChipGeneration();
+    // Chip generation of a USB reader (status byte 7); nullopt when the status cannot be read.
+    std::optional<uint8_t> ReadChipGeneration();
 
     // EFUSE bytes 0 .. length - 1 through QDReadEfuse / QDWriteEfuse.
     [[nodiscard]] uint32_t MP_ReadEfuse(uint8_t* buffer, uint8_t length);

@@ -23,8 +23,9 @@ constexpr int kMaxTreeDepth = 64;
 uint32_t CVrkFun::OpenUsbFirst() {
     uint32_t index = 0;
     uint32_t handle = QDOpenVrkUsbStor(&index);
-    if (handle == 0) {
-        index = 0;
+    if (handle == 0 && m_dwCountedDisk != kNoCountedDisk) {
+        // A disk the count left out (status byte 4 set) may come before the counted one.
+        index = m_dwCountedDisk;
         handle = QDOpenVrkUsbDisk(&index);
     }
     if (handle == 0) {
@@ -84,6 +85,7 @@ uint8_t CVrkFun::CountUsbReaders() {
     m_ReaderInsts.clear();
     if (!IsBound())
         return 0;
+    m_dwCountedDisk = kNoCountedDisk;
     uint8_t count = static_cast<uint8_t>(StoragePass(QDOpenVrkUsbStor));
     for (uint32_t index = 0;; ++index) {
         uint32_t wanted = index;
@@ -94,8 +96,11 @@ uint8_t CVrkFun::CountUsbReaders() {
         ReaderStatusEx statusEx;
         if (!ReadStatus(status, statusEx))
             break;
-        if (status.bytes[4] == 0 && !IsKnownInstance(QDGetHandleInst(m_hDev)))
+        if (status.bytes[4] == 0 && !IsKnownInstance(QDGetHandleInst(m_hDev))) {
+            if (m_dwCountedDisk == kNoCountedDisk)
+                m_dwCountedDisk = index;
             ++count;
+        }
         CloseDevice();
     }
     CloseDevice();

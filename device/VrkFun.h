@@ -36,6 +36,8 @@ public:
     static constexpr uint32_t kQuickReconnectDelayMs = 128;
     static constexpr uint32_t kSocketCount = 3;
 
+    // Opens the reader the last count counted: the first storage-class reader, else the disk-only
+    // reader the count found (disk index 0 before any count; none when the count found none).
     [[nodiscard]] uint32_t OpenDevice();
     // Readers on the configured bus; leaves no device open and m_ReaderInsts filled.
     uint8_t CountReaders();
@@ -113,4 +115,8 @@ private:
     [[nodiscard]] uint32_t FinishFlashOpen(bool reportProgress, uint32_t openResult);
 
     FlashReader m_flashReader;
+    // The disk index of the first disk-only reader the last USB count counted; kNoCountedDisk when it
+    // counted none. OpenDevice opens that disk, so the reader worked on is the one that was counted.
+    static constexpr uint32_t kNoCountedDisk = UINT32_MAX;
+    uint32_t m_dwCountedDisk = 0;
 };

@@ -27,10 +27,14 @@ uint32_t CEfuseInfo_USB::DT_Erase() {
             ReportFailure(IDS_READ_EFUSE_FAIL);
             return 0;
         }
-        std::span<const uint8_t> mask =
-            ChipGenerationOf(ReadChipGeneration()).efuse == EfuseGeneration::Mapped
-                ? std::span<const uint8_t>(kEfuseInitMaskMapped)
-                : std::span<const uint8_t>(kEfuseInitMaskUsb);
+        const std::optional<EfuseGeneration> generation = ReadEfuseGeneration();
+        if (!generation) {
+            ReportFailure(IDS_READ_EFUSE_FAIL);
+            return 0;
+        }
+        std::span<const uint8_t> mask = *generation == EfuseGeneration::Mapped
+                                            ? std::span<const uint8_t>(kEfuseInitMaskMapped)
+                                            : std::span<const uint8_t>(kEfuseInitMaskUsb);
         if (!EFP_CheckInitValue(mask, GetDataUpSize(), GetDataUp())) {
             ReportFailure(IDS_EFUSE_INITIAL_INVALID);
             return 0;

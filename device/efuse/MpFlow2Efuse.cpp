@@ -68,9 +68,10 @@ uint32_t CMpFlow2::WriteEfuseVerified(const uint8_t* data, uint8_t length) {
 
 uint32_t CMpFlow2::MP_UpdateEfuseEx(const uint8_t* data, uint8_t length) {
     TraceScope scope("CMpFlow2::MP_UpdateEfuseEx", kTraceDevice);
-    const EfuseGeneration generation = ChipGenerationOf(ReadChipGeneration()).efuse;
+    const std::optional<uint8_t> statusByte7 = ReadChipGeneration();
     uint32_t result = WriteEfuseVerified(data, length);
-    if (result == 1 || generation == EfuseGeneration::Mapped)
+    // The mapped generation is never boosted; without a status the generation is not known either.
+    if (result == 1 || !statusByte7 || ChipGenerationOf(*statusByte7).efuse == EfuseGeneration::Mapped)
         return result;
     // Fuses that did not take are tried once more with the regulator boosted.
     uint8_t ldo = 0;

@@ -9,11 +9,20 @@
 #include <algorithm>
 #include <vector>
 
+std::optional<EfuseGeneration> CMpFlow_Efuse::ReadEfuseGeneration() {
+    const std::optional<uint8_t> statusByte7 = ReadChipGeneration();
+    if (!statusByte7)
+        return std::nullopt;
+    return ChipGenerationOf(*statusByte7).efuse;
+}
+
 uint32_t CMpFlow_Efuse::EFP_ReadUsb() {
     TraceScope scope("CMpFlow_Efuse::EFP_ReadUsb", kTraceDevice);
-    const EfuseGeneration generation = ChipGenerationOf(ReadChipGeneration()).efuse;
+    const std::optional<EfuseGeneration> generation = ReadEfuseGeneration();
     uint32_t result = 0;
-    if (generation == EfuseGeneration::Mapped) {
+    if (!generation) {
+        TraceLine(scope, "ReadStatus Fail\n");
+    } else if (*generation == EfuseGeneration::Mapped) {
         // The mapped generation is read whole (40 physical bytes) whatever the upload image held
         // before; the logical bytes come first in the image, the rest stays 0.
         std::array<uint8_t, kEfuseMappedPhysicalSize> physical{};
@@ -24,8 +33,8 @@ uint32_t CMpFlow_Efuse::EFP_ReadUsb() {
             result = 1;
         }
     } else if (AllocUploadImage(kEfuseUsbSize, 0xFF)) {
-        result = generation == EfuseGeneration::Register ? ReadEfuseReg(kEfuseUsbSize, GetDataUp(), true)
-                                                         : MP_ReadEfuse(GetDataUp(), kEfuseUsbSize);
+        result = *generation == EfuseGeneration::Register ? ReadEfuseReg(kEfuseUsbSize, GetDataUp(), true)
+                                                          : MP_ReadEfuse(GetDataUp(), kEfuseUsbSize);
     }
     if (result != 1)
         ReportFailure(IDS_READ_EFUSE_FAIL);
@@ -43,7 +52,12 @@ uint32_t CMpFlow_Efuse::EFP_UpdateUsb() {
 }
 
 uint32_t CMpFlow_Efuse::ProgramUsb(const uint8_t* data, uint32_t size) {
-    const EfuseGeneration generation = ChipGenerationOf(ReadChipGeneration()).efuse;
+    const std::optional<EfuseGeneration> readGeneration = ReadEfuseGeneration();
+    if (!readGeneration) {
+        ReportFailure(IDS_READ_EFUSE_FAIL);
+        return 0;
+    }
+    const EfuseGeneration generation = *readGeneration;
     if (data == nullptr || size != EfuseImageSize(generation)) {
         ReportFailure(IDS_EFUSE_DATA_INVALID);
         return 0;

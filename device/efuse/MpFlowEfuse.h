@@ -1,9 +1,11 @@
 #pragma once
 
 #include "device/DevTypeInfo.h"
+#include "model/ChipGeneration.h"
 #include "model/TraceLog.h"
 
 #include <cstdint>
+#include <optional>
 
 // The EFUSE flows: read the fuses into the upload image, check that they are still in their initial
 // state, and program the upload or download image over them. Fuses burn once, so every write is
@@ -27,6 +29,10 @@ public:
 
 protected:
     using CDevTypeInfo::CDevTypeInfo;
+
+    // The EFUSE generation of the open USB reader; nullopt when its status cannot be read, which the
+    // flows report as a failed EFUSE read: a guessed generation would read or burn the wrong layout.
+    std::optional<EfuseGeneration> ReadEfuseGeneration();
 
 private:
     [[nodiscard]] uint32_t ProgramUsb(const uint8_t* data, uint32_t size);

@@ -110,7 +110,9 @@ const FlashMethod& MethodOf(uint32_t mode) {
 uint32_t CMpFlow_Flash::GetFlashOpMode(uint32_t& mode) {
     ReaderStatus status;
     ReaderStatusEx statusEx;
-    ReadStatusOrZeros(status, statusEx);
+    // Zeroed blocks would pick the control pipe for any reader.
+    if (!ReadStatus(status, statusEx))
+        return 0;
     if (status.HasExtendedStatus() && (statusEx.bytes[29] & 0x02))
         mode = kFlashOp32;
     else if (status.bytes[14] & 0x01)
@@ -126,7 +128,9 @@ uint32_t CMpFlow_Flash::GetCodeSize(uint32_t& size) {
         return 1;
     ReaderStatus status;
     ReaderStatusEx statusEx;
-    ReadStatusOrZeros(status, statusEx);
+    // Zeroed blocks would give the default size, and a dump cut short.
+    if (!ReadStatus(status, statusEx))
+        return 0;
     size = ChipGenerationOf(status.bytes[7]).flashCodeSize;
     return 1;
 }
@@ -311,13 +315,19 @@ uint32_t CMpFlow_Flash::ReadFlashAndReset16(uint32_t size, uint8_t* buffer) {
 uint32_t CMpFlow_Flash::FF_Read() {
     SetUploadImage({});
     uint32_t size = 0;
-    GetCodeSize(size);
+    if (!GetCodeSize(size)) {
+        ReportFailure(IDS_GET_CODE_SIZE_FAIL);
+        return 0;
+    }
     if (size != 0 && !AllocUploadImage(size, 0xFF)) {
         ReportFailure(IDS_MALLOC_DATA_FAIL);
         return 0;
     }
     uint32_t mode = kFlashOpCtrlPipe;
-    GetFlashOpMode(mode);
+    if (!GetFlashOpMode(mode)) {
+        ReportFailure(IDS_GET_DOWNLOAD_MODE_FAIL);
+        return 0;
+    }
     const FlashMethod& method = MethodOf(mode);
     if (!method.readAndReset) {
         ReportFailure(IDS_READ_FLASH_FAIL);
@@ -336,7 +346,10 @@ uint32_t CMpFlow_Flash::FF_EraseEx() {
         return 0;
     }
     uint32_t mode = kFlashOpCtrlPipe;
-    GetFlashOpMode(mode);
+    if (!GetFlashOpMode(mode)) {
+        ReportFailure(IDS_GET_DOWNLOAD_MODE_FAIL);
+        return 0;
+    }
     TraceLine(scope, "Flash Op Mode %x\n", mode);
     return EraseWith(MethodOf(mode));
 }
@@ -383,10 +396,19 @@ uint32_t CMpFlow_Flash::FF_Download(const uint8_t* data, uint32_t size) {
         return 0;
     }
     uint32_t mode = kFlashOpCtrlPipe;
-    GetFlashOpMode(mode);
-    // Refused before the erase: an empty image would leave an erased reader reported as updated, and the
-    // 16-bit method cannot reach beyond 64 KiB.
-    if (data == nullptr || size == 0 || (mode == kFlashOp16 && size > kFlash16Limit)) {
+    if (!GetFlashOpMode(mode)) {
+        ReportFailure(IDS_GET_DOWNLOAD_MODE_FAIL);
+        return 0;
+    }
+    uint32_t codeSize = 0;
+    if (!GetCodeSize(codeSize)) {
+        ReportFailure(IDS_GET_CODE_SIZE_FAIL);
+        return 0;
+    }
+    // Refused before the erase: an empty image would leave an erased reader reported as updated, and an
+    // image larger than the code area (or beyond the 64 KiB the 16-bit method reaches) would fail only
+    // after the erase, leaving the reader without firmware.
+    if (data == nullptr || size == 0 || size > codeSize || (mode == kFlashOp16 && size > kFlash16Limit)) {
         ReportFailure(IDS_UPDATE_FLASH_FAIL);
         return 0;
     }

@@ -29,10 +29,11 @@ public:
     // The 16-bit access method addresses at most this many bytes.
     static constexpr uint32_t kFlash16Limit = 0x10000;
 
-    // The access method; always 0, 1 or 2. Returns 1.
-    uint32_t GetFlashOpMode(uint32_t& mode);
-    // "Flash CodeSize", or the size the reader's generation (status byte 7) implies. Returns 1.
-    uint32_t GetCodeSize(uint32_t& size);
+    // The access method, always 0, 1 or 2; 0 (mode left as it is) when the status cannot be read.
+    [[nodiscard]] uint32_t GetFlashOpMode(uint32_t& mode);
+    // "Flash CodeSize", or the size the reader's generation (status byte 7) implies; 0 (size 0) when
+    // that needs the status and it cannot be read.
+    [[nodiscard]] uint32_t GetCodeSize(uint32_t& size);
 
     // Read `size` bytes from flash address 0; progress 55-90.
     [[nodiscard]] uint32_t ReadFlashBlocks32(uint8_t* buffer, uint32_t size);

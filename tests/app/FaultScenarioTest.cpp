@@ -249,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"EfuseTruncated", "efuse-usb", kEfuseIni, "efuse", 15, 52, 41602, true},
                     SizeCase{"EfuseOversized", "efuse-usb", kEfuseIni, "efuse", 17, 52, 41602, true},
                     SizeCase{"FlashEmpty", "flash-usb", FlashIni(), "flash", 0, 61, 41701, true},
-                    // Beyond the code area: the reader's vendor information cannot be read for it.
-                    SizeCase{"FlashOversized", "flash-usb", FlashIni(), "flash", kCodeSize + 1, 64, 41704,
+                    // Beyond the code area: refused before anything is read or erased.
+                    SizeCase{"FlashOversized", "flash-usb", FlashIni(), "flash", kCodeSize + 1, 66, 41706,
                              true}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 

@@ -337,6 +337,21 @@ TEST_F(FlashFlowTest, DownloadWritesVerifiesAndRestarts) {
     });
 }
 
+// Reader 0 is left out of the count (status byte 4 set): the firmware goes to reader 1, the one counted.
+TEST_F(FlashFlowTest, DownloadGoesToTheCountedReader) {
+    Start("flash-usb");
+    m_sim->MustSim("add flash-usb");
+    m_sim->MustSim("set 0 status.4 1");
+    const std::vector<uint8_t> leftOut = Flash();
+    const std::vector<uint8_t> image = Image(0x20000);
+    m_flash->SetDownloadImage(image);
+    ASSERT_EQ(m_flash->DT_Download(), 1u);
+    EXPECT_EQ(Flash(), leftOut);
+    m_sim->MustSim("read 1 flash " + m_sim->File("flash-1.bin"));
+    const std::string counted = testsupport::ReadFileBytes(m_sim->File("flash-1.bin"));
+    EXPECT_EQ(std::vector<uint8_t>(counted.begin(), counted.end()), image);
+}
+
 TEST_F(FlashFlowTest, UpdateWritesTheUploadImage) {
     Start("flash-usb16");
     std::vector<uint8_t> image = Image(0x4000);
@@ -414,6 +429,32 @@ TEST_F(FlashFlowTest, SixteenBitMethodRefusesMoreThan64KiBBeforeTouchingTheFlash
     for (const char* entry : {"QDEraseFlash", "QDWriteFlash", "QDReadFlash"})
         EXPECT_FALSE(Called(entry)) << entry;
     EXPECT_EQ(Flash(), before);
+}
+
+// An image larger than the reader's code area failed only after the erase, leaving the reader without
+// firmware.
+TEST_F(FlashFlowTest, ImageLargerThanTheCodeAreaIsRefusedBeforeTheErase) {
+    struct Case {
+        const Method& method;
+        uint32_t size;
+        const char* settings;
+    } cases[] = {
+        {kMethods[0], 200000, ""},
+        {kMethods[0], 0x20001, ""},
+        {kMethods[1], 0xF001, ""},
+        {kMethods[2], 0xD001, ""},
+        {kMethods[0], 0x1001, "Flash CodeSize=0x1000\n"},
+    };
+    ForEach(cases, [&](const Case& c) {
+        Start(c.method, c.settings);
+        const std::vector<uint8_t> before = Flash();
+        m_flash->SetDownloadImage(Image(c.size));
+        EXPECT_EQ(m_flash->DT_Download(), 0u) << c.method.preset << " " << c.size;
+        EXPECT_EQ(Failures(), (std::vector<uintptr_t>{41706}));
+        EXPECT_FALSE(Called(c.method.erase)) << c.method.preset << " " << c.size;
+        EXPECT_FALSE(Called(c.method.write)) << c.method.preset << " " << c.size;
+        EXPECT_EQ(Flash(), before);
+    });
 }
 
 TEST_F(FlashFlowTest, EmptyImageIsRefusedBeforeTheErase) {

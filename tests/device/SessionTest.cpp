@@ -106,6 +106,37 @@ TEST_F(SessionTest, DiskWithStatusByte4IsNeitherCountedNorSelectable) {
     EXPECT_NE(m_session.m_hDev, 0u);
 }
 
+// A disk the count leaves out (status byte 4 set) must not be opened in place of the one it counted,
+// nor when it counted none.
+TEST_F(SessionTest, TheOpenTakesTheReaderTheCountCounted) {
+    struct Case {
+        const char* leftOut; // readers whose status byte 4 is set
+        uint8_t count;
+        const char* opened; // the journal's reader prefix of the open that succeeds, or none
+    } cases[] = {
+        {"0", 1, "[1] QDOpenVrkUsbDisk"},
+        {"1", 1, "[0] QDOpenVrkUsbDisk"},
+        {"01", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        Start("flash-usb");
+        m_sim->MustSim("add flash-usb");
+        for (const char* reader = c.leftOut; *reader; ++reader)
+            m_sim->MustSim(std::string("set ") + *reader + " status.4 1");
+        EXPECT_EQ(m_session.CountReaders(), c.count) << c.leftOut;
+        m_sim->MustSim("journal clear");
+        EXPECT_EQ(m_session.OpenDevice(), c.opened ? 1u : 0u) << c.leftOut;
+        std::vector<std::string> opens;
+        for (const std::string& line : m_sim->Journal())
+            if (line.find("QDOpenVrkUsbDisk") != std::string::npos && !line.ends_with("-> 0x0"))
+                opens.push_back(line.substr(0, line.find('(')));
+        EXPECT_EQ(opens, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{})
+            << c.leftOut;
+        m_session.CloseDevice();
+        TearDown();
+    }
+}
+
 TEST_F(SessionTest, StorageReadersAreNeverSelectedByIndex) {
     Start("eeprom-usb");
     m_sim->MustSim("add flash-usb");
