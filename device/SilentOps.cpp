@@ -1,6 +1,7 @@
 #include "device/SilentOps.h"
 
 #include "core/Reports.h"
+#include "device/AgreedRead.h"
 #include "model/ResultCodes.h"
 
 uint32_t SilentWriteBin(CDevTypeInfo& devType, const std::string& path, ResultCode loadFailCode) {
@@ -14,7 +15,7 @@ uint32_t SilentWriteBin(CDevTypeInfo& devType, const std::string& path, ResultCo
 
 uint32_t SilentDump(CDevTypeInfo& devType, const std::string& path, DumpFormat format,
                     const TraceScope* writeTrace) {
-    uint32_t result = devType.DT_Read();
+    uint32_t result = ReadAgreed(devType);
     if (result != 1)
         return 0;
     // A dump that was not written must not end the run with success.

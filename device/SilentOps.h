@@ -14,8 +14,9 @@
 [[nodiscard]] uint32_t SilentWriteBin(CDevTypeInfo& devType, const std::string& path,
                                       ResultCode loadFailCode);
 
-// -r and -t: runs the read and writes the upload image to the path (relative paths from the current
-// folder, missing folders created). A failed read returns 0 and writes nothing; a dump that cannot be
+// -r and -t: reads the memory until two reads agree (ReadAgreed) and writes the upload image to the path
+// (relative paths from the current folder, missing folders created). A failed read, or reads that
+// disagree, return 0 and write nothing; a dump that cannot be
 // written reports 41531 and returns 0. With writeTrace, "SafeWriteTxt : <size>" is traced after the
 // dump was written.
 [[nodiscard]] uint32_t SilentDump(CDevTypeInfo& devType, const std::string& path, DumpFormat format,

@@ -58,6 +58,8 @@ struct BuiltInLayout {
     // The command line's -w, -r and -t: the failure reported when the image file cannot be loaded;
     // 0 when the device type has no silent file operations (41500 is recorded instead).
     ResultCode silentLoadFailCode;
+    // The failure reported when a read of the memory fails or its reads disagree; 0 without reads.
+    ResultCode readFailCode;
 
     uint16_t GetVID(const uint8_t* image, size_t size) const;
     uint16_t GetPID(const uint8_t* image, size_t size) const;

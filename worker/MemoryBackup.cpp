@@ -2,6 +2,7 @@
 
 #include "core/Broadcast.h"
 #include "core/Reports.h"
+#include "device/AgreedRead.h"
 #include "device/DevTypeInfo.h"
 #include "history/Sha256.h"
 #include "model/ConfigIni.h"
@@ -55,7 +56,7 @@ uint32_t BackupBeforeWrite(CDevTypeInfo& dev, const std::string& tool) {
     ResultCode failure = 0;
     {
         BroadcastCapture quiet(true);
-        if (dev.DT_Read() != 1)
+        if (ReadAgreed(dev) != 1)
             failure = quiet.LastFailure() != 0 ? quiet.LastFailure() : IDS_SAVE_FILE_DATA_FAIL;
     }
     std::span<const uint8_t> memory(dev.GetDataUp(), dev.GetDataUpSize());

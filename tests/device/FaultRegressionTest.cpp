@@ -1,13 +1,16 @@
 // Faults the soak found, each replayed with the simulator's counted faults.
 #include "core/MessageIds.h"
+#include "device/eeprom/EepromInfo.h"
 #include "device/efuse/EfuseInfo.h"
 #include "device/flash/FlashInfo.h"
+#include "platform/FileSystem.h"
 #include "tests/device/FlowFixture.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace flowtest;
@@ -71,6 +74,89 @@ TEST_F(FaultRegression, AFailedStatusReadNeverGivesAShortDump) {
             Sim("fault 0 off");
         }
         EXPECT_TRUE(statusFailureSeen) << c.preset;
+        TearDown();
+    }
+}
+
+// A dump read the memory once and believed it: a bit flipped or a tail left unfilled in that one read
+// ended in the file, with exit 0. Now two reads must agree.
+class DumpReads : public FaultRegression {
+protected:
+    struct Kind {
+        const char* preset;
+        std::unique_ptr<CDevTypeInfo> (*create)();
+        const char* readEntry;
+        ResultCode readFailure;
+    };
+    static constexpr Kind kKinds[] = {
+        {"eeprom-usb", [] { return std::unique_ptr<CDevTypeInfo>(new CEepromInfo_USB); }, "QDReadEeprom",
+         41804},
+        {"efuse-usb", [] { return std::unique_ptr<CDevTypeInfo>(new CEfuseInfo_USB); }, "QDReadEfuse", 41604},
+        {"flash-usb", [] { return std::unique_ptr<CDevTypeInfo>(new CFlashInfo_USB); }, "QDReadFlash2",
+         41704},
+    };
+
+    // The silent binary dump into a fresh file, without a dialog; its result, and the file's bytes
+    // (nullopt when no file was written).
+    std::optional<std::string> Dump(uint32_t& result) {
+        const std::string name = "dump-" + std::to_string(m_dumps++) + ".bin";
+        g_pMainDlg = nullptr;
+        g_dwErrorCode = 0;
+        result = m_devType->DT_SilentReadBin(m_sim->File(name));
+        if (!platform::IsRegularFile(m_sim->File(name)))
+            return std::nullopt;
+        return m_sim->Read(name);
+    }
+
+    int m_dumps = 0;
+};
+
+TEST_F(DumpReads, AMisreadIsReadAgainAndReadsThatNeverAgreeFail) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.preset);
+        StartWith(kind.create(), kind.preset, USB);
+        uint32_t result = 0;
+        const std::optional<std::string> memory = Dump(result);
+        ASSERT_EQ(result, 1u);
+        ASSERT_TRUE(memory);
+
+        // The first read comes back with a bit flipped: two more reads agree on the memory.
+        Sim(std::string("fault 0 flip ") + kind.readEntry + " 1");
+        EXPECT_EQ(Dump(result), memory);
+        EXPECT_EQ(result, 1u);
+        EXPECT_EQ(g_dwErrorCode, 0u);
+        Sim("fault 0 off");
+
+        // Every read is damaged: no file, and the read's failure code.
+        Sim("fault 0 random 7 1000");
+        EXPECT_EQ(Dump(result), std::nullopt);
+        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(g_dwErrorCode, kind.readFailure);
+        Sim("fault 0 off");
+        TearDown();
+    }
+}
+
+// The soak in small: under random faults, a dump that succeeds holds the memory.
+TEST_F(DumpReads, UnderRandomFaultsEveryDumpThatSucceedsHoldsTheMemory) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.preset);
+        StartWith(kind.create(), kind.preset, USB);
+        uint32_t result = 0;
+        const std::optional<std::string> memory = Dump(result);
+        ASSERT_TRUE(memory);
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            Sim("fault 0 random " + std::to_string(seed * 7919) + " 300");
+            const std::optional<std::string> dump = Dump(result);
+            if (result == 1)
+                EXPECT_EQ(dump, memory) << "seed " << seed * 7919;
+            else
+                EXPECT_EQ(dump, std::nullopt) << "seed " << seed * 7919;
+            Sim("fault 0 off");
+            // A lost reset leaves the reader away until the driver tool runs: start again from the preset.
+            Sim("init " + std::string(kind.preset));
+            Sim("journal on");
+        }
         TearDown();
     }
 }

@@ -9,6 +9,7 @@
 #include "model/DefaultImages.h"
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "tests/support/ProcessGlobals.h"
 #include "tests/support/RecordingDialog.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -122,10 +124,16 @@ public:
         Call("UnloadLib");
         return CEepromInfo_USB::UnloadLib();
     }
-    // The read leaves m_readImage in the upload image; a failed one then reports that no reader answered.
+    // The read leaves the first of m_misreads (taking it), else m_readImage, in the upload image; a failed
+    // one then reports that no reader answered.
     uint32_t DT_Read() override {
         uint32_t result = Call("DT_Read");
-        SetUploadImage(m_readImage);
+        if (m_misreads.empty()) {
+            SetUploadImage(m_readImage);
+        } else {
+            SetUploadImage(m_misreads.front());
+            m_misreads.pop_front();
+        }
         if (result == 0)
             BroadcastResult(UM_FAIL, 41511, 0);
         return result;
@@ -163,6 +171,7 @@ public:
 
     std::vector<std::string> failing;
     std::vector<uint8_t> m_readImage;
+    std::deque<std::vector<uint8_t>> m_misreads;
     uint32_t m_dwScanFinds = 0;
     uint32_t m_bScanSkipReset = 0;
     // When set, the download announces its start and waits for the release before it looks at the
@@ -733,20 +742,34 @@ TEST_F(VrkThreadTest, HistoryThatCannotBeWrittenOnlyAddsANote) {
     EXPECT_NE(LastHistoryNote().find("disk I/O error"), std::string::npos) << LastHistoryNote();
 }
 
+// The backup is the only copy of what the write replaces: it is read until two reads agree.
 TEST_F(VrkThreadTest, BackupReadsQuietlyBeforeTheWriteAndAFailedOneStopsIt) {
     struct Case {
         const char* name;
         bool folderIsAFile;
+        size_t misreads;
         std::vector<std::string> expected;
         std::vector<std::string> records;
     } cases[] = {
         {"backup written",
          false,
-         {"DT_Read", "DT_Download cancel 0"},
+         0,
+         {"DT_Read", "DT_Read", "DT_Download cancel 0"},
          {"main backup 0 socket 0 serial ", "main download 0 socket 0 serial "}},
+        {"a misread is read again",
+         false,
+         1,
+         {"DT_Read", "DT_Read", "DT_Read", "DT_Download cancel 0"},
+         {"main backup 0 socket 0 serial ", "main download 0 socket 0 serial "}},
+        {"reads that never agree stop the write",
+         false,
+         4,
+         {"DT_Read", "DT_Read", "DT_Read", "DT_Read", Message(UM_FAIL, 41531, 0)},
+         {"main backup 41804 socket 0 serial "}},
         {"backup fails",
          true,
-         {"DT_Read", Message(UM_FAIL, 41531, 0)},
+         0,
+         {"DT_Read", "DT_Read", Message(UM_FAIL, 41531, 0)},
          {"main backup 41531 socket 0 serial "}},
     };
     for (const Case& c : cases) {
@@ -756,6 +779,11 @@ TEST_F(VrkThreadTest, BackupReadsQuietlyBeforeTheWriteAndAFailedOneStopsIt) {
         MemoryRecorder recorder;
         RecordingDevice& device = UseRecordingDevice();
         device.m_readImage = DefaultImage();
+        // Each misread has another bit flipped, so no two of them agree.
+        for (size_t i = 0; i < c.misreads; ++i) {
+            device.m_misreads.push_back(device.m_readImage);
+            device.m_misreads.back().at(i) ^= 0x01;
+        }
         if (c.folderIsAFile)
             m_folder->Write("backups", "not a folder");
         CIniFile config;
@@ -766,7 +794,10 @@ TEST_F(VrkThreadTest, BackupReadsQuietlyBeforeTheWriteAndAFailedOneStopsIt) {
         g_pConfigIni = nullptr;
         EXPECT_EQ(m_journal.Plain(), Framed(c.expected));
         EXPECT_EQ(recorder.Summary(), c.records);
-        if (!c.folderIsAFile) {
+        if (c.misreads == 4) {
+            EXPECT_TRUE(platform::FindFiles(m_folder->File("backups"), "*.bin").empty()) << "no backup file";
+        }
+        if (c.records.size() == 2) {
             ASSERT_EQ(recorder.records.size(), 2u);
             EXPECT_EQ(testsupport::ReadFileBytes(recorder.records[0].dumpPath),
                       std::string(device.m_readImage.begin(), device.m_readImage.end()));
