@@ -1,6 +1,7 @@
 #include "app/QuillixApp.h"
 
 #include "core/Broadcast.h"
+#include "core/CommandLineGrammar.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
 #include "model/TraceLog.h"
@@ -74,13 +75,7 @@ void ReadShortVersion(const std::string& fileVersion) {
 CQuillixApp::CQuillixApp(Steps steps) : m_Steps(std::move(steps)) {}
 
 std::string CQuillixApp::CommandLineFromArgs(int argc, const char* const* argv) {
-    std::string line = " ";
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
-        line += argv[i];
-    }
-    return line;
+    return JoinArguments(argc, argv).line;
 }
 
 std::string CQuillixApp::ConfigFilePath() {

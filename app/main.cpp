@@ -2,6 +2,7 @@
 #include "app/ExitStatus.h"
 #include "app/QuillixApp.h"
 #include "core/Broadcast.h"
+#include "core/CommandLineGrammar.h"
 #include "core/ConsoleProgress.h"
 #include "device/DevTypeInfo.h"
 #include "platform/CommandLine.h"
@@ -10,6 +11,9 @@
 #include "worker/ParseArg.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 int main(int argc, char** argv) {
     platform::TreatFileSizeLimitAsWriteFailure();
@@ -28,8 +32,15 @@ int main(int argc, char** argv) {
     };
     steps.runDialog = RunDialogModule;
     CQuillixApp app(steps);
-    ResultCode code =
-        app.Run(platform::SystemCommandLine().value_or(CQuillixApp::CommandLineFromArgs(argc, argv)));
+    // Where the system keeps no command line (Linux) it is rebuilt from the arguments, whose
+    // boundaries the grammar then knows.
+    std::optional<std::string> commandLine = platform::SystemCommandLine();
+    if (!commandLine) {
+        ArgumentLine joined = JoinArguments(argc, argv);
+        parser.m_argumentStarts = std::move(joined.starts);
+        commandLine = std::move(joined.line);
+    }
+    ResultCode code = app.Run(*commandLine);
     if (code != 0)
         std::fprintf(stderr, "%s\n", ResultReport(code).c_str());
     return ExitStatusForResult(code);

@@ -2,6 +2,7 @@
 
 #include "model/Messages.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -13,7 +14,7 @@ struct OptionPattern {
     bool takesArgument;
 };
 
-// Tested in this order; the first one found anywhere on the line decides.
+// Tested in this order; the first one found decides.
 constexpr std::array<OptionPattern, 8> kOptions = {{
     {" -W ", 'W', true},
     {" -R ", 'R', true},
@@ -37,6 +38,17 @@ std::string AsciiUpper(const std::string& text) {
     return upper;
 }
 
+// The first occurrence of `pattern` that the boundaries allow (any one without them).
+size_t FindOption(const std::string& upper, std::string_view pattern,
+                  const std::optional<std::vector<size_t>>& argumentStarts) {
+    for (size_t pos = upper.find(pattern); pos != std::string::npos; pos = upper.find(pattern, pos + 1)) {
+        if (!argumentStarts ||
+            std::find(argumentStarts->begin(), argumentStarts->end(), pos) != argumentStarts->end())
+            return pos;
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
 const char* const kUsageLines = "-w file.bin : Write the data in the binary file to EFUSE/EEPROM/FLASH.\n"
@@ -45,12 +57,13 @@ const char* const kUsageLines = "-w file.bin : Write the data in the binary file
                                 "-e          : Erase EEPROM/FLASH data of reader.\n"
                                 "-c          : Erase EEPROM/FLASH data of reader. (no reset)\n";
 
-ParsedCommandLine ParseCommandLine(const std::string& commandLine, bool reducedGrammar) {
+ParsedCommandLine ParseCommandLine(const std::string& commandLine, bool reducedGrammar,
+                                   const std::optional<std::vector<size_t>>& argumentStarts) {
     ParsedCommandLine parsed;
     std::string upper = AsciiUpper(commandLine);
     if (reducedGrammar) {
         parsed.bCommandLineRun = true;
-        size_t pos = upper.find(kLunOption);
+        size_t pos = FindOption(upper, kLunOption, argumentStarts);
         if (pos != std::string::npos) {
             parsed.chOption = 'L';
             parsed.strArgument = commandLine.substr(pos + kLunOption.size());
@@ -58,7 +71,7 @@ ParsedCommandLine ParseCommandLine(const std::string& commandLine, bool reducedG
         return parsed;
     }
     for (const OptionPattern& pattern : kOptions) {
-        size_t pos = upper.find(pattern.text);
+        size_t pos = FindOption(upper, pattern.text, argumentStarts);
         if (pos == std::string::npos)
             continue;
         parsed.bCommandLineRun = true;
@@ -68,6 +81,17 @@ ParsedCommandLine ParseCommandLine(const std::string& commandLine, bool reducedG
         return parsed;
     }
     return parsed;
+}
+
+ArgumentLine JoinArguments(int argc, const char* const* argv) {
+    ArgumentLine joined{" ", {}};
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            joined.line += ' ';
+        joined.starts.push_back(joined.line.size() - 1);
+        joined.line += argv[i];
+    }
+    return joined;
 }
 
 std::string UsageText(uint32_t memoryKind) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 // What a command line asks for.
 struct ParsedCommandLine {
@@ -14,11 +16,25 @@ struct ParsedCommandLine {
 };
 
 // Matches a command line (a leading blank, then the arguments joined by single blanks) against the
-// option grammar. Options are found by text, not by position: " -W ", " -R ", " -T ", " -I " are
-// tested first, in that order, then " -E", " -C", " -H", " -?"; the first one present decides, and an
-// option with a file takes everything after it. With the reduced grammar only " -LUN " is known and
-// the run is a command-line run whether or not it is present.
-ParsedCommandLine ParseCommandLine(const std::string& commandLine, bool reducedGrammar);
+// option grammar. Options are found by text: " -W ", " -R ", " -T ", " -I " are tested first, in that
+// order, then " -E", " -C", " -H", " -?"; the first one present decides, and an option with a file
+// takes everything after it. With the reduced grammar only " -LUN " is known and the run is a
+// command-line run whether or not it is present.
+//
+// `argumentStarts`, where the arguments' boundaries are known (a line rebuilt by JoinArguments), holds
+// the position of the blank in front of each argument: an option then counts only at the start of an
+// argument, so a file name holding " -w " stays a file name. Without it (the system's own command line,
+// on Windows) an option counts anywhere on the line.
+ParsedCommandLine ParseCommandLine(const std::string& commandLine, bool reducedGrammar,
+                                   const std::optional<std::vector<size_t>>& argumentStarts = std::nullopt);
+
+// The command line rebuilt from the program's arguments argv[1..]: a leading blank, then the arguments
+// joined by single blanks, and the position of the blank in front of each argument.
+struct ArgumentLine {
+    std::string line;
+    std::vector<size_t> starts;
+};
+ArgumentLine JoinArguments(int argc, const char* const* argv);
 
 // One line per option, as -h and -? show them.
 extern const char* const kUsageLines;

@@ -132,7 +132,8 @@ uint32_t CParseArg::Parse_Arg(const std::string& commandLine) {
     TraceScope scope("CParseArg::Parse_Arg", kTraceApp);
     TraceLine(scope, "Cmd Line: %s\n", commandLine.c_str());
     m_bReducedGrammar = g_dwCustomizeSilence == 1;
-    ParsedCommandLine parsed = ParseCommandLine(platform::PrepareCommandLine(commandLine), m_bReducedGrammar);
+    ParsedCommandLine parsed =
+        ParseCommandLine(platform::PrepareCommandLine(commandLine), m_bReducedGrammar, m_argumentStarts);
     m_chOption = parsed.chOption;
     m_strArgument = parsed.strArgument;
     return parsed.bCommandLineRun ? 1 : 0;

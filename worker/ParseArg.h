@@ -2,8 +2,11 @@
 
 #include "model/TraceLog.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CDevTypeInfo;
 
@@ -29,4 +32,7 @@ public:
     std::string m_strArgument;
     // Whether Parse_Arg used the reduced grammar.
     bool m_bReducedGrammar = false;
+    // Where the command line Parse_Arg receives was rebuilt from its arguments (JoinArguments), the
+    // position of the blank in front of each: an option then counts only at the start of an argument.
+    std::optional<std::vector<size_t>> m_argumentStarts;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,57 @@ INSTANTIATE_TEST_SUITE_P(
                     GrammarCase{"ReducedLunWithoutBlank", " -LUN", true, true, 0, ""},
                     GrammarCase{"ReducedIgnoresWrite", " -w a.bin", true, true, 0, ""}),
     [](const testing::TestParamInfo<GrammarCase>& info) { return std::string(info.param.name); });
+
+// ---- Grammar with the arguments' boundaries (the command line rebuilt from argv) ---------------------
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<const char*> arguments; // after the program's name
+    bool reduced;
+    char option;
+    std::string argument;
+};
+
+std::ostream& operator<<(std::ostream& out, const ArgumentsCase& c) {
+    return out << c.name;
+}
+
+class ArgumentsGrammarTest : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ArgumentsGrammarTest, AnOptionCountsOnlyAtTheStartOfAnArgument) {
+    const ArgumentsCase& c = GetParam();
+    std::vector<const char*> argv = {"quillix"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    ArgumentLine joined = JoinArguments(static_cast<int>(argv.size()), argv.data());
+    ParsedCommandLine parsed = ParseCommandLine(joined.line, c.reduced, joined.starts);
+    EXPECT_EQ(parsed.chOption, c.option);
+    EXPECT_EQ(parsed.strArgument, c.argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ArgumentsGrammarTest,
+    testing::Values(
+        // A dump whose file name holds " -w " must not become a write.
+        ArgumentsCase{"WriteInsideADumpFileName", {"-t", "a -w b.txt"}, false, 'T', "a -w b.txt"},
+        ArgumentsCase{"EraseInsideAFileName", {"-r", "x -e"}, false, 'R', "x -e"},
+        ArgumentsCase{"NoOptionAtAnArgumentsStart", {"my -w file.bin"}, false, 0, ""},
+        ArgumentsCase{"Write", {"-w", "a.bin"}, false, 'W', "a.bin"},
+        ArgumentsCase{"OptionAndFileInOneArgument", {"-w a.bin"}, false, 'W', "a.bin"},
+        ArgumentsCase{"FileWithBlanks", {"-w", "my image.bin"}, false, 'W', "my image.bin"},
+        // Options of their own still follow the test order, and a file option takes the rest.
+        ArgumentsCase{"WriteBeatsEarlierRead", {"-r", "b.bin", "-w", "a.bin"}, false, 'W', "a.bin"},
+        ArgumentsCase{"EraseAsStartOfWord", {"-erase"}, false, 'E', ""},
+        ArgumentsCase{"EmptyArgumentBeforeTheFile", {"-r", "", "x"}, false, 'R', " x"},
+        ArgumentsCase{"ReducedLun", {"-LUN", "2"}, true, 'L', "2"},
+        ArgumentsCase{"ReducedLunInsideAnArgument", {"x -LUN 2"}, true, 0, ""}),
+    [](const testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
+
+TEST(JoinArgumentsTest, LeadingBlankThenArgumentsAndTheBlankInFrontOfEach) {
+    const char* argv[] = {"quillix", "-w", "", "my file.bin"};
+    ArgumentLine joined = JoinArguments(4, argv);
+    EXPECT_EQ(joined.line, " -w  my file.bin");
+    EXPECT_EQ(joined.starts, (std::vector<size_t>{0, 3, 4}));
+}
 
 TEST(UsageTextTest, CaptionThenFiveOptionLines) {
     EXPECT_EQ(UsageText(EFUSE), "ReaderEfuse\n"
