@@ -18,6 +18,7 @@ constexpr MessageString kMessages[] = {
     {IDS_RESET_DEVICE_FAIL,
      "Reset Device Fail!\n\nPlease Insert one Card if auto-delink function is enable."},
     {IDS_MORE_THAN_ONE_DEVICE, "Detected more than one device!\n\nPlease Remove or Disable some readers."},
+    {IDS_READER_IN_USE, "Device is in use!\n\nAnother Quillix process is working on the reader."},
     {IDS_TOO_MANY_CHARACTERS, "Too many characters to be download!"},
     {IDS_FILE_VENDOR_INFO_INVALID, "Vendor Info of File is invalid!"},
     {IDS_LOAD_FILE_DATA_FAIL, "Load File Data Fail!"},

@@ -11,6 +11,8 @@ inline constexpr ResultCode IDS_LOAD_FUN_FAIL = 41502;
 inline constexpr ResultCode IDS_DETECT_DEVICE_FAIL = 41511;
 inline constexpr ResultCode IDS_RESET_DEVICE_FAIL = 41512;
 inline constexpr ResultCode IDS_MORE_THAN_ONE_DEVICE = 41513;
+// Another process kept working on the readers for longer than a device operation waits for them.
+inline constexpr ResultCode IDS_READER_IN_USE = 41514;
 inline constexpr ResultCode IDS_TOO_MANY_CHARACTERS = 41522;
 inline constexpr ResultCode IDS_FILE_VENDOR_INFO_INVALID = 41523;
 inline constexpr ResultCode IDS_LOAD_FILE_DATA_FAIL = 41530;

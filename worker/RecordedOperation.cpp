@@ -1,11 +1,14 @@
 #include "worker/RecordedOperation.h"
 
 #include "core/Broadcast.h"
+#include "core/Reports.h"
 #include "device/DevTypeInfo.h"
 #include "history/Sha256.h"
+#include "model/ResultCodes.h"
 #include "platform/Clock.h"
 #include "worker/MemoryBackup.h"
 #include "worker/OperationHistory.h"
+#include "worker/ReaderLock.h"
 
 namespace {
 
@@ -63,7 +66,10 @@ std::span<const uint8_t> DescribeImage(CDevTypeInfo& dev, const RecordedOperatio
 
 uint32_t RunRecordedOperation(CDevTypeInfo& dev, const RecordedOperation& op,
                               const std::function<uint32_t()>& run) {
-    if (op.backup && !BackupBeforeWrite(dev, op.tool))
+    // Held from the backup to the record's end: another process's write never lands between them.
+    platform::FolderLock readers;
+    const bool locked = LockReaders(readers);
+    if (locked && op.backup && !BackupBeforeWrite(dev, op.tool))
         return 0;
     const uint32_t start = platform::GetTickCount();
     OperationRecord record = StartRecord(op.tool, op.operation);
@@ -72,7 +78,11 @@ uint32_t RunRecordedOperation(CDevTypeInfo& dev, const RecordedOperation& op,
     ResultCode reported = 0;
     {
         BroadcastCapture capture;
-        result = run();
+        if (locked) {
+            result = run();
+        } else {
+            ReportFailure(IDS_READER_IN_USE);
+        }
         reported = capture.LastFailure();
     }
     ResultCode code = 0;

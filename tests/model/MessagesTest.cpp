@@ -31,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LookUpCase{41500, "Not Support!"},
         LookUpCase{41513, "Detected more than one device!\n\nPlease Remove or Disable some readers."},
+        LookUpCase{41514, "Device is in use!\n\nAnother Quillix process is working on the reader."},
         LookUpCase{41542, "Cann't find correct option"}, LookUpCase{41654, "Download EFUSE Code Succeed."},
         LookUpCase{41907, "Can't Find Suitable FW File!"}, LookUpCase{42013, "Serial Flash"},
         LookUpCase{43031,
@@ -45,11 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MessageTable, HoldsExactlyTheListedIdentifiers) {
     const std::set<uint32_t> expected = {
-        41500, 41501, 41502, 41511, 41512, 41513, 41522, 41523, 41530, 41531, 41541, 41542, 41601, 41602,
-        41603, 41604, 41606, 41651, 41653, 41654, 41655, 41701, 41702, 41704, 41705, 41706, 41707, 41708,
-        41709, 41743, 41744, 41751, 41752, 41753, 41754, 41755, 41801, 41804, 41805, 41806, 41851, 41852,
-        41853, 41854, 41901, 41902, 41903, 41904, 41905, 41906, 41907, 42000, 42001, 42002, 42003, 42010,
-        42011, 42012, 42013, 42020, 42021, 43001, 43031, 43061, 43062, 43063};
+        41500, 41501, 41502, 41511, 41512, 41513, 41514, 41522, 41523, 41530, 41531, 41541, 41542, 41601,
+        41602, 41603, 41604, 41606, 41651, 41653, 41654, 41655, 41701, 41702, 41704, 41705, 41706, 41707,
+        41708, 41709, 41743, 41744, 41751, 41752, 41753, 41754, 41755, 41801, 41804, 41805, 41806, 41851,
+        41852, 41853, 41854, 41901, 41902, 41903, 41904, 41905, 41906, 41907, 42000, 42001, 42002, 42003,
+        42010, 42011, 42012, 42013, 42020, 42021, 43001, 43031, 43061, 43062, 43063};
     std::set<uint32_t> actual;
     for (const MessageString& entry : MessageTable())
         actual.insert(entry.id);
