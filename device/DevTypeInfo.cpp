@@ -16,6 +16,10 @@ bool CDevTypeInfo::DT_CheckImage(const uint8_t* image, size_t size) {
     return CheckImage(m_devClass, image, size);
 }
 
+uint64_t CDevTypeInfo::MaxImageFileSize() const {
+    return MaxImageSize(MemoryKindOf(m_devClass));
+}
+
 uint32_t CDevTypeInfo::NotSupported() {
     ReportFailure(IDS_NOT_SUPPORT);
     return 0;

@@ -81,6 +81,9 @@ public:
 protected:
     explicit CDevTypeInfo(DevTypeClass devClass) : m_devClass(devClass) {}
 
+    // What the memory kind holds (model/ImageChecks).
+    uint64_t MaxImageFileSize() const override;
+
     // Reports "Not Support!" for an operation this chip does not have.
     static uint32_t NotSupported();
     static uint32_t SilentNotSupported();

@@ -115,6 +115,24 @@ DevTypeClass DevTypeClassOf(MemoryKind kind, BusType bus) {
     return pcie ? DevTypeClass::FlashPcie : DevTypeClass::FlashUsb;
 }
 
+MemoryKind MemoryKindOf(DevTypeClass devClass) {
+    switch (devClass) {
+    case DevTypeClass::EfuseUsb:
+    case DevTypeClass::EfusePcie:
+        return EFUSE;
+    case DevTypeClass::EepromUsb:
+    case DevTypeClass::EepromPcie:
+        return EEPROM;
+    case DevTypeClass::SerialFlashUsb:
+    case DevTypeClass::SerialFlashPcie:
+        return SERIALFLASH;
+    case DevTypeClass::FlashUsb:
+    case DevTypeClass::FlashPcie:
+        break;
+    }
+    return FLASH;
+}
+
 const BuiltInLayout& GetBuiltInLayout(DevTypeClass devClass) {
     return kBuiltInLayouts[static_cast<size_t>(devClass)];
 }

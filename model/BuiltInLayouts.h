@@ -22,6 +22,7 @@ enum class DevTypeClass : uint8_t {
 };
 
 DevTypeClass DevTypeClassOf(MemoryKind kind, BusType bus);
+MemoryKind MemoryKindOf(DevTypeClass devClass);
 
 // How a device type stores a 16-bit identifier when no IC INI layout applies.
 enum class IdEncoding : uint8_t {

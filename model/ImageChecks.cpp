@@ -1,6 +1,9 @@
 #include "model/ImageChecks.h"
 
+#include "model/EfuseWriteRule.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -67,4 +70,17 @@ std::optional<size_t> FindInfoBlock(const uint8_t* buffer, size_t size, bool bAp
         return pos - byPreOffset;
     }
     return std::nullopt;
+}
+
+uint64_t MaxImageSize(MemoryKind kind) {
+    switch (kind) {
+    case EFUSE:
+        return EfuseImageSize(EfuseGeneration::Mapped);
+    case EEPROM:
+        return kMaxEepromImageSize;
+    case FLASH:
+    case SERIALFLASH:
+        break;
+    }
+    return std::numeric_limits<uint32_t>::max();
 }

@@ -6,6 +6,14 @@
 #include <cstdint>
 #include <optional>
 
+// The EEPROM library calls take 16-bit lengths.
+inline constexpr uint32_t kMaxEepromImageSize = 0xFFFF;
+
+// The largest image a memory kind holds: the whole fuse area of the largest EFUSE generation, what the
+// EEPROM calls address, and what the image buffers address for the FLASH kinds. A larger file is
+// refused before it is read.
+uint64_t MaxImageSize(MemoryKind kind);
+
 // Whether an image belongs to the configured device type. For USB FLASH this only says whether the
 // vendor-information block is found; recording where it lies is the buffer holder's job.
 bool CheckImage(DevTypeClass devClass, const uint8_t* image, size_t size);

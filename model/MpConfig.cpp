@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace {
@@ -66,8 +65,15 @@ bool CMpConfig::LoadFile(const std::string& fileName, Image image, const char* t
         TraceLine(scope, "No file matches %s\n", fileName.c_str());
         return false;
     }
+    // A file the memory cannot hold is refused before it is read: a huge one would take its whole size
+    // in memory first.
+    const std::optional<uint64_t> size = platform::RegularFileSize(path);
+    if (!size || *size > MaxImageFileSize()) {
+        TraceLine(scope, "%s : not a file the memory holds\n", path.c_str());
+        return false;
+    }
     std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path);
-    if (!bytes || bytes->size() > std::numeric_limits<uint32_t>::max()) {
+    if (!bytes || bytes->size() > MaxImageFileSize()) {
         TraceLine(scope, "Cannot read %s\n", path.c_str());
         return false;
     }

@@ -43,8 +43,9 @@ public:
     ImageWindow DownloadWindow() const;
 
     // Reads m_strUploadFile (relative paths are taken from the program folder; the name is matched
-    // ignoring case) into the upload image. False when the name is empty, no file matches or the file
-    // cannot be read (the image then stays as it was), or the file is empty (the image is then released).
+    // ignoring case) into the upload image. False when the name is empty, no file matches, the file is
+    // larger than MaxImageFileSize (told before it is read) or cannot be read (the image then stays as
+    // it was), or the file is empty (the image is then released).
     bool LoadUploadFile();
     bool LoadDownloadFile();
 
@@ -72,6 +73,11 @@ public:
     std::string m_strUploadFile;
     std::string m_strDownloadFile;
 
+protected:
+    // The largest file LoadUploadFile and LoadDownloadFile read; the device types say what their memory
+    // kind holds.
+    virtual uint64_t MaxImageFileSize() const { return UINT32_MAX; }
+
 private:
     struct Image {
         std::unique_ptr<uint8_t[]>& data;
@@ -81,7 +87,7 @@ private:
     Image Upload() { return {m_pDataUp, m_dwDataUpSize, m_pVendorUp}; }
     Image Download() { return {m_pDataDown, m_dwDataDownSize, m_pVendorDown}; }
     static void Replace(Image image, std::span<const uint8_t> bytes);
-    static bool LoadFile(const std::string& fileName, Image image, const char* traceName);
+    bool LoadFile(const std::string& fileName, Image image, const char* traceName);
 
     std::unique_ptr<uint8_t[]> m_pDataUp;
     uint32_t m_dwDataUpSize = 0;

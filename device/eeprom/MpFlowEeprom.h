@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DevTypeInfo.h"
+#include "model/ImageChecks.h"
 
 #include <cstdint>
 
@@ -12,7 +13,7 @@
 class CMpFlow_Eeprom : public CDevTypeInfo {
 public:
     // The library addresses the EEPROM with 16-bit lengths.
-    static constexpr uint32_t kMaxImageSize = 0xFFFF;
+    static constexpr uint32_t kMaxImageSize = kMaxEepromImageSize;
 
     static constexpr uint16_t kReadSize = 128;
 

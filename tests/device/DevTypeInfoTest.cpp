@@ -102,6 +102,38 @@ TEST_F(DevTypeTest, UnsupportedOperationsReport41500) {
     EXPECT_EQ(g_dwErrorCode, 41500u);
 }
 
+// `quillix -w` read any file whole before it checked it (a 4 GiB file took its size in memory first):
+// a file larger than the memory kind holds is refused before it is read, with the load failure.
+TEST_F(DevTypeTest, AFileLargerThanTheMemoryHoldsIsRefusedBeforeItIsRead) {
+    struct Case {
+        const char* kind;
+        const char* bus;
+        uint64_t fits;
+        ResultCode loadFailure;
+    } cases[] = {
+        {"Efuse", "USB", 40, 41601},
+        {"Efuse", "PCIE", 40, 41601},
+        {"Eeprom", "USB", 0xFFFF, 41801},
+        {"Eeprom", "PCIE", 0xFFFF, 41801},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.bus);
+        Configure(ProjectIni(c.kind, c.bus));
+        for (uint64_t size : {c.fits, c.fits + 1, uint64_t{1} << 24}) {
+            // Sparse: the file takes no room on the disk, only its size.
+            { std::ofstream file(m_folder.File("image.bin"), std::ios::binary | std::ios::trunc); }
+            std::filesystem::resize_file(m_folder.File("image.bin"), size);
+            g_pDevTypeInfo->m_strDownloadFile = "image.bin";
+            EXPECT_EQ(g_pDevTypeInfo->LoadDownloadFile(), size == c.fits) << size;
+        }
+        g_pMainDlg = nullptr;
+        g_dwErrorCode = 0;
+        EXPECT_EQ(g_pDevTypeInfo->DT_SilentWriteBin("image.bin"), 0u);
+        EXPECT_EQ(g_dwErrorCode, c.loadFailure);
+        testsupport::ResetProcessGlobals();
+    }
+}
+
 TEST_F(DevTypeTest, FieldAccessWithoutAnImageFails) {
     Configure(ProjectIni("Eeprom", "USB"));
     for (ImageFields fields : {g_pDevTypeInfo->UploadFields(), g_pDevTypeInfo->DownloadFields(),

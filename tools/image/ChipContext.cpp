@@ -3,10 +3,9 @@
 #include "app/QuillixApp.h"
 #include "device/DevTypeClasses.h"
 #include "device/DevTypeInfo.h"
-#include "device/eeprom/MpFlowEeprom.h"
 #include "model/ConfigIni.h"
-#include "model/EfuseWriteRule.h"
 #include "model/IcTypeIni.h"
+#include "model/ImageChecks.h"
 #include "model/ResultCodes.h"
 #include "model/SilentFiles.h"
 #include "platform/FileSystem.h"
@@ -16,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 
 namespace {
 
@@ -30,21 +28,6 @@ void DeleteProjectObjects() {
 
 std::string FileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
-}
-
-// The largest image each memory kind holds: the whole fuse area, the EEPROM flow's limit, and what the
-// image buffers address.
-uint64_t MaxImageSize(MemoryKind kind) {
-    switch (kind) {
-    case EFUSE:
-        return EfuseImageSize(EfuseGeneration::Mapped);
-    case EEPROM:
-        return CMpFlow_Eeprom::kMaxImageSize;
-    case FLASH:
-    case SERIALFLASH:
-        break;
-    }
-    return std::numeric_limits<uint32_t>::max();
 }
 
 } // namespace
