@@ -1,5 +1,6 @@
 #include "app/ExitStatus.h"
 
+#include "core/FailureDetail.h"
 #include "model/Messages.h"
 #include "platform/Text.h"
 
@@ -49,5 +50,8 @@ std::string ResultReport(ResultCode code) {
         pendingBlank = false;
         report += c;
     }
+    const std::string detail = FailureDetailFor(code);
+    if (!detail.empty())
+        report += " " + detail;
     return report + platform::StrPrintf(" (%u)", code);
 }

@@ -10,5 +10,6 @@
 int ExitStatusForResult(ResultCode code);
 
 // The line printed on standard error when a run ends with a result code other than 0: "quillix: ", the
-// message text on one line, then the full code in parentheses; only the code when it has no text.
+// message text on one line, its detail when it has one (core/FailureDetail: which file, and why), then
+// the full code in parentheses; only the code when it has no text.
 std::string ResultReport(ResultCode code);

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "core/Broadcast.h"
+#include "core/FailureDetail.h"
 #include "core/MessageIds.h"
 #include "model/ProjectTypes.h"
 
 #include <cstdint>
+#include <string>
 
 // How a device operation tells every dialog (or, without one, the command line) how it goes. Each is
 // one BroadcastResult of the message named.
 
-// UM_FAIL with the result code; without a main dialog it becomes g_dwErrorCode.
-inline void ReportFailure(ResultCode code) {
+// UM_FAIL with the result code; without a main dialog it becomes g_dwErrorCode. `detail` says what
+// the message cannot (which file, and why: core/FailureDetail).
+inline void ReportFailure(ResultCode code, const std::string& detail = {}) {
+    SetFailureDetail(code, detail);
     BroadcastResult(UM_FAIL, code, 0);
 }
 

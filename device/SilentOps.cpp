@@ -19,11 +19,12 @@ uint32_t SilentDump(CDevTypeInfo& devType, const std::string& path, DumpFormat f
     if (result != 1)
         return 0;
     // A dump that was not written must not end the run with success.
-    bool saved = SaveSilentDump(path, format, devType.GetDataUp(), devType.GetDataUpSize());
+    std::string why;
+    bool saved = SaveSilentDump(path, format, devType.GetDataUp(), devType.GetDataUpSize(), &why);
     if (writeTrace)
         TraceLine(*writeTrace, "SafeWriteTxt : %x\n", devType.GetDataUpSize());
     if (!saved) {
-        ReportFailure(IDS_SAVE_FILE_DATA_FAIL);
+        ReportFailure(IDS_SAVE_FILE_DATA_FAIL, why);
         return 0;
     }
     return result;

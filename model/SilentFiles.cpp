@@ -39,12 +39,29 @@ size_t FirstFolderEnd(const std::string& path) {
 }
 #endif
 
-bool CanWrite(const std::string& path, size_t size, const uint8_t* data) {
-    return !path.empty() && data != nullptr && size != 0;
+void Tell(std::string* why, const std::string& text) {
+    if (why)
+        *why = text;
 }
 
-bool WriteFileSafely(const std::string& path, std::string_view content) {
-    return platform::ReplaceFileContent(path, content) == platform::WriteError::kNone;
+bool CanWrite(const std::string& path, size_t size, const uint8_t* data, std::string* why) {
+    if (path.empty()) {
+        Tell(why, "no file name was given");
+        return false;
+    }
+    if (data == nullptr || size == 0) {
+        Tell(why, path + ": there is nothing to write");
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileSafely(const std::string& path, std::string_view content, std::string* why) {
+    const platform::WriteError error = platform::ReplaceFileContent(path, content);
+    if (error == platform::WriteError::kNone)
+        return true;
+    Tell(why, path + ": " + WriteErrorText(error));
+    return false;
 }
 
 } // namespace
@@ -58,7 +75,7 @@ std::string AbsoluteOutputPath(std::string path) {
     return path;
 }
 
-bool PrepareOutputPath(std::string& path) {
+bool PrepareOutputPath(std::string& path, std::string* failedFolder) {
     path = AbsoluteOutputPath(path);
     for (size_t slash = FirstFolderEnd(path); slash != std::string::npos;
          slash = path.find_first_of(kSeparators, slash + 1)) {
@@ -70,6 +87,7 @@ bool PrepareOutputPath(std::string& path) {
             std::string message = "Create Directory (" + folder + ") : Failed !";
             if (!platform::ShowMessageOnDesktop("Quillix", message))
                 std::fprintf(stderr, "%s\n", message.c_str());
+            Tell(failedFolder, folder);
             return false;
         }
     }
@@ -90,20 +108,48 @@ std::string FormatTextDump(const uint8_t* data, size_t size) {
     return text;
 }
 
-bool WriteBinFile(const std::string& path, size_t size, const uint8_t* data) {
-    if (!CanWrite(path, size, data))
-        return false;
-    return WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(data), size));
+std::string WriteErrorText(platform::WriteError error) {
+    switch (error) {
+    case platform::WriteError::kNone:
+        return "written";
+    case platform::WriteError::kFolder:
+        return "its folder is missing or is not a folder, or a folder has its name";
+    case platform::WriteError::kWriteProtected:
+        return "the file (or its folder) is write-protected";
+    case platform::WriteError::kLinkRefused:
+        return "a symbolic link in a shared folder that belongs to someone else";
+    case platform::WriteError::kDiskFull:
+        return "the disk is full";
+    case platform::WriteError::kSizeLimit:
+        return "the file-size limit is reached";
+    case platform::WriteError::kFailed:
+        break;
+    }
+    return "the system refused the write";
 }
 
-bool WriteTxtFile(const std::string& path, size_t size, const uint8_t* data) {
-    if (!CanWrite(path, size, data))
+bool WriteBinFile(const std::string& path, size_t size, const uint8_t* data, std::string* why) {
+    if (!CanWrite(path, size, data, why))
         return false;
-    return WriteFileSafely(path, FormatTextDump(data, size));
+    return WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(data), size), why);
 }
 
-bool SaveSilentDump(std::string path, DumpFormat format, const uint8_t* data, size_t size) {
-    if (!PrepareOutputPath(path))
+bool WriteTxtFile(const std::string& path, size_t size, const uint8_t* data, std::string* why) {
+    if (!CanWrite(path, size, data, why))
         return false;
-    return format == DumpFormat::kText ? WriteTxtFile(path, size, data) : WriteBinFile(path, size, data);
+    return WriteFileSafely(path, FormatTextDump(data, size), why);
+}
+
+bool SaveSilentDump(std::string path, DumpFormat format, const uint8_t* data, size_t size, std::string* why) {
+    if (path.empty()) {
+        Tell(why, "no file name was given");
+        return false;
+    }
+    std::string folder;
+    if (!PrepareOutputPath(path, &folder)) {
+        Tell(why, folder + ": the folder cannot be created");
+        return false;
+    }
+    return format == DumpFormat::kText ? WriteTxtFile(path, size, data, why)
+                                       : WriteBinFile(path, size, data, why);
 }

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Text.h"
 #include "worker/OperationHistory.h"
 #include "worker/RecordedOperation.h"
 
@@ -54,10 +55,13 @@ uint32_t BackupBeforeWrite(CDevTypeInfo& dev, const std::string& tool) {
     // The read fills the upload image, which may hold the image an Update is about to write.
     const std::vector<uint8_t> kept(dev.GetDataUp(), dev.GetDataUp() + dev.GetDataUpSize());
     ResultCode failure = 0;
+    std::string why;
     {
         BroadcastCapture quiet(true);
-        if (ReadAgreed(dev) != 1)
+        if (ReadAgreed(dev) != 1) {
             failure = quiet.LastFailure() != 0 ? quiet.LastFailure() : IDS_SAVE_FILE_DATA_FAIL;
+            why = platform::StrPrintf("the memory could not be read (%u)", failure);
+        }
     }
     std::span<const uint8_t> memory(dev.GetDataUp(), dev.GetDataUpSize());
     if (failure == 0) {
@@ -66,9 +70,12 @@ uint32_t BackupBeforeWrite(CDevTypeInfo& dev, const std::string& tool) {
             folder += platform::kPathSeparator;
         record.dumpPath = folder + BackupFileName(record.time, record.icName, record.memory);
         record.dumpSha256 = Sha256Hex(memory);
-        if (memory.empty() || !platform::CreateDirectories(settings.strBackupFolder) ||
-            !WriteBinFile(record.dumpPath, memory.size(), memory.data()))
+        if (!platform::CreateDirectories(settings.strBackupFolder)) {
             failure = IDS_SAVE_FILE_DATA_FAIL;
+            why = settings.strBackupFolder + ": the folder cannot be created";
+        } else if (!WriteBinFile(record.dumpPath, memory.size(), memory.data(), &why)) {
+            failure = IDS_SAVE_FILE_DATA_FAIL;
+        }
     }
     AddReaderIdentity(record, dev, memory);
     dev.SetUploadImage(kept);
@@ -76,7 +83,7 @@ uint32_t BackupBeforeWrite(CDevTypeInfo& dev, const std::string& tool) {
         (void)dev.CheckUploadImage(); // locates the vendor area of the restored image again
     FinishRecord(record, start, failure);
     if (failure != 0) {
-        ReportFailure(IDS_SAVE_FILE_DATA_FAIL);
+        ReportFailure(IDS_SAVE_FILE_DATA_FAIL, "backup before the write: " + why);
         return 0;
     }
     return 1;

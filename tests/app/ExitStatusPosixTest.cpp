@@ -1,4 +1,5 @@
 #include "app/ExitStatus.h"
+#include "core/FailureDetail.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,14 @@ TEST(ResultReport, TextAndFullCodeOnOneLine) {
               "if auto-delink function is enable. (41511)");
     EXPECT_EQ(ResultReport(41500), "quillix: Not Support! (41500)");
     EXPECT_EQ(ResultReport(12), "quillix: result code 12");
+}
+
+TEST(ResultReport, NamesTheFileAndTheReasonOfAFailedSave) {
+    SetFailureDetail(41531, "/tmp/out/dump.bin: the disk is full");
+    EXPECT_EQ(ResultReport(41531),
+              "quillix: Save File Data Fail! /tmp/out/dump.bin: the disk is full (41531)");
+    SetFailureDetail(41531, "");
+    EXPECT_EQ(ResultReport(41531), "quillix: Save File Data Fail! (41531)");
 }
 
 } // namespace

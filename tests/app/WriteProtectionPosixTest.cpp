@@ -53,6 +53,9 @@ TEST(WriteProtectedDump, FailsWith41531AndKeepsTheFile) {
                 std::string(option) + (unprivileged ? " unprivileged" : " as the test user");
             EXPECT_EQ(run.status, 41) << what << ": " << run.err;
             EXPECT_NE(run.err.find("41531"), std::string::npos) << what << ": " << run.err;
+            EXPECT_NE(run.err.find(sim.File("dump.bin") + ": the file (or its folder) is write-protected"),
+                      std::string::npos)
+                << what << ": " << run.err;
             EXPECT_EQ(sim.Read("dump.bin"), "keep me") << what;
         }
 }

@@ -27,10 +27,11 @@ inline std::set<std::string> EntriesOf(const testsupport::TempDir& dir) {
     return names;
 }
 
-// Writes `data` as a dump of the given format.
-inline bool Write(DumpFormat format, const std::string& path, const std::vector<uint8_t>& data) {
-    return format == DumpFormat::kText ? WriteTxtFile(path, data.size(), data.data())
-                                       : WriteBinFile(path, data.size(), data.data());
+// Writes `data` as a dump of the given format; `why` receives the file and the reason of a failure.
+inline bool Write(DumpFormat format, const std::string& path, const std::vector<uint8_t>& data,
+                  std::string* why = nullptr) {
+    return format == DumpFormat::kText ? WriteTxtFile(path, data.size(), data.data(), why)
+                                       : WriteBinFile(path, data.size(), data.data(), why);
 }
 
 } // namespace dumptest

@@ -116,6 +116,8 @@ struct FailureCase {
     std::set<std::string> entriesAfter;
     // File whose content must be unchanged ("" for none).
     std::string unchangedFile;
+    // What the failure says after the file's name.
+    std::string reason;
 };
 
 std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
@@ -131,13 +133,15 @@ TEST_P(WritePosixFailureTest, FailsWithoutPartialFile) {
     std::string before = c.unchangedFile.empty() ? "" : dir.Read(c.unchangedFile);
     std::vector<uint8_t> data = Counting(300);
     bool written;
+    std::string why;
     if (c.sizeLimit) {
         FileSizeLimit limit(c.sizeLimit);
-        written = Write(c.format, path, data);
+        written = Write(c.format, path, data, &why);
     } else {
-        written = Write(c.format, path, data);
+        written = Write(c.format, path, data, &why);
     }
     EXPECT_FALSE(written);
+    EXPECT_EQ(why, path + ": " + c.reason);
     EXPECT_EQ(EntriesOf(dir), c.entriesAfter);
     if (!c.unchangedFile.empty()) {
         EXPECT_EQ(dir.Read(c.unchangedFile), before);
@@ -173,35 +177,51 @@ std::string FullDevice(const TempDir&) {
     return "/dev/full";
 }
 
+const std::string kDiskFull = "the disk is full";
+const std::string kSizeLimit = "the file-size limit is reached";
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, WritePosixFailureTest,
     testing::Values(
-        FailureCase{"DeviceFullBinary", DumpFormat::kBinary, FullDevice, 0, {}, ""},
-        FailureCase{"DeviceFullText", DumpFormat::kText, FullDevice, 0, {}, ""},
-        FailureCase{"SizeLimitNewFileBinary", DumpFormat::kBinary, NewTarget, 100, {}, ""},
-        FailureCase{"SizeLimitNewFileText", DumpFormat::kText, NewTarget, 100, {}, ""},
-        FailureCase{
-            "SizeLimitKeepsOldFileBinary", DumpFormat::kBinary, ExistingTarget, 100, {"out.bin"}, "out.bin"},
-        FailureCase{
-            "SizeLimitKeepsOldFileText", DumpFormat::kText, ExistingTarget, 100, {"out.bin"}, "out.bin"},
+        FailureCase{"DeviceFullBinary", DumpFormat::kBinary, FullDevice, 0, {}, "", kDiskFull},
+        FailureCase{"DeviceFullText", DumpFormat::kText, FullDevice, 0, {}, "", kDiskFull},
+        FailureCase{"SizeLimitNewFileBinary", DumpFormat::kBinary, NewTarget, 100, {}, "", kSizeLimit},
+        FailureCase{"SizeLimitNewFileText", DumpFormat::kText, NewTarget, 100, {}, "", kSizeLimit},
+        FailureCase{"SizeLimitKeepsOldFileBinary",
+                    DumpFormat::kBinary,
+                    ExistingTarget,
+                    100,
+                    {"out.bin"},
+                    "out.bin",
+                    kSizeLimit},
+        FailureCase{"SizeLimitKeepsOldFileText",
+                    DumpFormat::kText,
+                    ExistingTarget,
+                    100,
+                    {"out.bin"},
+                    "out.bin",
+                    kSizeLimit},
         FailureCase{"SizeLimitKeepsHardLinkedFileBinary",
                     DumpFormat::kBinary,
                     HardLinkedTarget,
                     100,
                     {"out.bin", "other.bin"},
-                    "other.bin"},
+                    "other.bin",
+                    kSizeLimit},
         FailureCase{"SizeLimitKeepsHardLinkedFileText",
                     DumpFormat::kText,
                     HardLinkedTarget,
                     100,
                     {"out.bin", "other.bin"},
-                    "other.bin"},
+                    "other.bin",
+                    kSizeLimit},
         FailureCase{"SizeLimitKeepsLargeHardLinkedFile",
                     DumpFormat::kBinary,
                     LargeHardLinkedTarget,
                     100,
                     {"out.bin", "other.bin"},
-                    "other.bin"}),
+                    "other.bin",
+                    kSizeLimit}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(PrepareOutputPathTest, RelativePathIsBelowWorkingDirectory) {

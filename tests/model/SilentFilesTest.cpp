@@ -90,9 +90,12 @@ TEST_P(WriteFileTest, RefusesEmptyPathNullDataAndZeroSize) {
     std::string path = m_dir.File("out.bin");
     bool text = GetParam() == DumpFormat::kText;
     auto write = text ? WriteTxtFile : WriteBinFile;
-    EXPECT_FALSE(write("", m_data.size(), m_data.data()));
-    EXPECT_FALSE(write(path, m_data.size(), nullptr));
-    EXPECT_FALSE(write(path, 0, m_data.data()));
+    std::string why;
+    EXPECT_FALSE(write("", m_data.size(), m_data.data(), &why));
+    EXPECT_EQ(why, "no file name was given");
+    EXPECT_FALSE(write(path, m_data.size(), nullptr, &why));
+    EXPECT_EQ(why, path + ": there is nothing to write");
+    EXPECT_FALSE(write(path, 0, m_data.data(), nullptr));
     EXPECT_EQ(m_dir.Read("out.bin"), "old");
 }
 
@@ -107,6 +110,8 @@ struct FailureCase {
     std::set<std::string> entriesAfter;
     // File whose content must be unchanged ("" for none).
     std::string unchangedFile;
+    // What the failure says after the file's name.
+    std::string reason;
 };
 
 std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
@@ -115,13 +120,17 @@ std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
 
 class WriteFailureTest : public testing::TestWithParam<FailureCase> {};
 
+const std::string kNoFolder = "its folder is missing or is not a folder, or a folder has its name";
+
 TEST_P(WriteFailureTest, FailsWithoutPartialFile) {
     const FailureCase& c = GetParam();
     TempDir dir;
     std::string path = c.setUp(dir);
     std::string before = c.unchangedFile.empty() ? "" : dir.Read(c.unchangedFile);
     std::vector<uint8_t> data = Counting(300);
-    EXPECT_FALSE(Write(c.format, path, data));
+    std::string why;
+    EXPECT_FALSE(Write(c.format, path, data, &why));
+    EXPECT_EQ(why, path + ": " + c.reason);
     EXPECT_EQ(EntriesOf(dir), c.entriesAfter);
     if (!c.unchangedFile.empty()) {
         EXPECT_EQ(dir.Read(c.unchangedFile), before);
@@ -140,9 +149,10 @@ std::string FolderAsTarget(const TempDir& dir) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteFailureTest,
-    testing::Values(FailureCase{"NotADirectoryBinary", DumpFormat::kBinary, FileInTheWay, {"plain"}, "plain"},
-                    FailureCase{"NotADirectoryText", DumpFormat::kText, FileInTheWay, {"plain"}, "plain"},
-                    FailureCase{"FolderAsTarget", DumpFormat::kBinary, FolderAsTarget, {"out.bin"}, ""}),
+    testing::Values(
+        FailureCase{"NotADirectoryBinary", DumpFormat::kBinary, FileInTheWay, {"plain"}, "plain", kNoFolder},
+        FailureCase{"NotADirectoryText", DumpFormat::kText, FileInTheWay, {"plain"}, "plain", kNoFolder},
+        FailureCase{"FolderAsTarget", DumpFormat::kBinary, FolderAsTarget, {"out.bin"}, "", kNoFolder}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // ---- Output path -----------------------------------------------------------------------------------
@@ -180,8 +190,13 @@ TEST(SaveSilentDumpTest, FolderThatCannotBeCreatedFailsTheDump) {
     dir.Write("plain", "not a folder");
     std::vector<uint8_t> data = Counting(16);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(SaveSilentDump(dir.File("plain/x/out.bin"), DumpFormat::kBinary, data.data(), data.size()));
+    std::string why;
+    EXPECT_FALSE(
+        SaveSilentDump(dir.File("plain/x/out.bin"), DumpFormat::kBinary, data.data(), data.size(), &why));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Create Directory ("), std::string::npos);
+    EXPECT_EQ(why, dir.File("plain") + ": the folder cannot be created");
+    EXPECT_FALSE(SaveSilentDump("", DumpFormat::kBinary, data.data(), data.size(), &why));
+    EXPECT_EQ(why, "no file name was given");
     EXPECT_EQ(dir.Read("plain"), "not a folder");
 }
 

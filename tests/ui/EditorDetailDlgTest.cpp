@@ -1,4 +1,5 @@
 #include "core/Broadcast.h"
+#include "core/FailureDetail.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
@@ -149,6 +150,10 @@ TEST_F(DetailDlgTest, SaveFailureIsReported) {
     FindControl<QPushButton>(m_dlg.get(), CDetailDlg::IDC_SAVE)->click();
     ASSERT_FALSE(MainPosted().empty());
     EXPECT_EQ(MainPosted().back(), std::make_pair(UM_FAIL, uintptr_t{IDS_SAVE_FILE_DATA_FAIL}));
+    // The main dialog's box names the file and why.
+    EXPECT_EQ(FailureDetailFor(IDS_SAVE_FILE_DATA_FAIL),
+              m_folder.File("file") +
+                  "/image.bin: its folder is missing or is not a folder, or a folder has its name");
 }
 
 TEST_F(DetailDlgTest, EscapeHidesAndKeepsThePages) {

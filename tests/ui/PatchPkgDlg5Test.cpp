@@ -440,7 +440,10 @@ TEST_F(PatchPkgDlg5Test, SaveThatCannotWriteSaysSo) {
     m_dialogs.paths.push_back(Sim().File("plain-file/station.ini"));
     Click(Dlg::IDC_SAVE);
     ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_SAVE_FILE_DATA_FAIL));
+    // The box names the file and why.
+    EXPECT_EQ(m_boxes.shown[0].text,
+              LoadMessage(IDS_SAVE_FILE_DATA_FAIL) + "\n\n" + Sim().File("plain-file/station.ini") +
+                  ": its folder is missing or is not a folder, or a folder has its name");
     EXPECT_EQ(m_boxes.shown[0].icon, MsgIcon::Error);
 }
 

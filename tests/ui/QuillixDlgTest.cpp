@@ -387,6 +387,23 @@ TEST_F(MainDlgTest, DeviceFieldEditsWriteTheUploadImage) {
     EXPECT_TRUE(m_boxes.shown.empty());
 }
 
+// The backup before a write cannot be made (a file stands where its folder goes): the update stops,
+// and the box says which backup and why instead of only "Save File Data Fail!".
+TEST_F(MainDlgTest, ABackupThatCannotBeMadeStopsTheUpdateAndTheBoxSaysWhy) {
+    Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"), "Backup Folder=backups\n");
+    Folder().Write("backups", "not a folder");
+    WaitUntilReady();
+    ReadAndWait(1);
+    Click(Dlg::IDC_UPDATE);
+    WaitForBoxes(2);
+    WaitIdle();
+    const std::string text = m_boxes.shown[1].text;
+    EXPECT_EQ(text.rfind(LoadMessage(IDS_SAVE_FILE_DATA_FAIL) + "\n\nbackup before the write: ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("backups: the folder cannot be created"), std::string::npos) << text;
+    EXPECT_EQ(m_boxes.shown[1].icon, MsgIcon::Error);
+}
+
 TEST_F(MainDlgTest, UpdateWritesTheEditedImageBackToTheReader) {
     Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"));
     WaitUntilReady();

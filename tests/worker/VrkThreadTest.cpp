@@ -1,6 +1,7 @@
 #include "worker/VrkThread.h"
 
 #include "core/Broadcast.h"
+#include "core/FailureDetail.h"
 #include "core/HistoryNote.h"
 #include "core/MessageIds.h"
 #include "core/UpdateDialogHooks.h"
@@ -794,6 +795,10 @@ TEST_F(VrkThreadTest, BackupReadsQuietlyBeforeTheWriteAndAFailedOneStopsIt) {
         g_pConfigIni = nullptr;
         EXPECT_EQ(m_journal.Plain(), Framed(c.expected));
         EXPECT_EQ(recorder.Summary(), c.records);
+        if (c.folderIsAFile) {
+            const std::string detail = FailureDetailFor(41531);
+            EXPECT_NE(detail.find("backups: the folder cannot be created"), std::string::npos) << detail;
+        }
         if (c.misreads == 4) {
             EXPECT_TRUE(platform::FindFiles(m_folder->File("backups"), "*.bin").empty()) << "no backup file";
         }

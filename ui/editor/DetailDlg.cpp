@@ -1,6 +1,7 @@
 #include "ui/editor/DetailDlg.h"
 
 #include "core/Broadcast.h"
+#include "core/FailureDetail.h"
 #include "core/MessageIds.h"
 #include "core/ResultDialog.h"
 #include "device/DevTypeInfo.h"
@@ -284,8 +285,11 @@ void CDetailDlg::OnSaveBinary() {
     if (!path || !g_pDevTypeInfo || !g_pDevTypeInfo->GetDataUp())
         return;
     // The whole upload image, from the buffer start even when a vendor area is set.
-    if (!WriteBinFile(*path, g_pDevTypeInfo->GetDataUpSize(), g_pDevTypeInfo->GetDataUp()))
+    std::string why;
+    if (!WriteBinFile(*path, g_pDevTypeInfo->GetDataUpSize(), g_pDevTypeInfo->GetDataUp(), &why)) {
+        SetFailureDetail(IDS_SAVE_FILE_DATA_FAIL, why);
         PostToMainDialog(UM_FAIL, IDS_SAVE_FILE_DATA_FAIL);
+    }
 }
 
 void CDetailDlg::reject() {

@@ -1,6 +1,7 @@
 #include "ui/editor/DetailPage5.h"
 
 #include "core/Broadcast.h"
+#include "core/FailureDetail.h"
 #include "core/MessageIds.h"
 #include "core/ResultDialog.h"
 #include "device/DevTypeInfo.h"
@@ -100,7 +101,8 @@ void CDetailPage_5::ForwardToDialog(int id) {
 }
 
 void CDetailPage_5::Report(uint32_t code) {
-    ShowMessageBox(this, {LoadMessage(code), ResultCaption(g_ProjectType), MsgIcon::Error, MsgButtons::Ok});
+    ShowMessageBox(this,
+                   {MessageWithDetail(code), ResultCaption(g_ProjectType), MsgIcon::Error, MsgButtons::Ok});
 }
 
 void CDetailPage_5::OnVendorLoad() {
@@ -140,6 +142,9 @@ void CDetailPage_5::OnVendorSave() {
         Report(IDS_FILE_VENDOR_INFO_INVALID);
         return;
     }
-    if (!WriteBinFile(*path, kVendorBlockSize, g_pDevTypeInfo->GetDataUp() + *target))
+    std::string why;
+    if (!WriteBinFile(*path, kVendorBlockSize, g_pDevTypeInfo->GetDataUp() + *target, &why)) {
+        SetFailureDetail(IDS_SAVE_FILE_DATA_FAIL, why);
         Report(IDS_SAVE_FILE_DATA_FAIL);
+    }
 }

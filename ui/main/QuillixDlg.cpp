@@ -2,6 +2,7 @@
 
 #include "app/QuillixApp.h"
 #include "core/Broadcast.h"
+#include "core/FailureDetail.h"
 #include "core/ForceCheck.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
@@ -268,8 +269,8 @@ void CQuillixDlg::ShowResultBox(uint32_t code, bool failure, bool withTime) {
     std::string caption = withTime
                               ? ResultCaptionWithTime(g_ProjectType, platform::GetTickCount() - m_dwStartTick)
                               : ResultCaption(g_ProjectType);
-    ShowMessageBox(this,
-                   {LoadMessage(code), caption, failure ? MsgIcon::Error : MsgIcon::None, MsgButtons::Ok});
+    ShowMessageBox(this, {failure ? MessageWithDetail(code) : LoadMessage(code), caption,
+                          failure ? MsgIcon::Error : MsgIcon::None, MsgButtons::Ok});
 }
 
 void CQuillixDlg::OnLibReady() {

@@ -1,5 +1,6 @@
 #include "ui/update/PatchPkgDlg5.h"
 
+#include "core/FailureDetail.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
 #include "model/ConfigIni.h"
@@ -334,9 +335,12 @@ void CPatchPkgDlg5::OnSave() {
     StationSettings settings{m_strFwPath, m_strSerial};
     const std::string text = FormatStationFile(settings);
     // A file that cannot be written must not look saved.
-    if (!WriteBinFile(*path, text.size(), reinterpret_cast<const uint8_t*>(text.data())))
-        ShowMessageBox(this, {LoadMessage(IDS_SAVE_FILE_DATA_FAIL), ResultCaption(g_ProjectType),
+    std::string why;
+    if (!WriteBinFile(*path, text.size(), reinterpret_cast<const uint8_t*>(text.data()), &why)) {
+        SetFailureDetail(IDS_SAVE_FILE_DATA_FAIL, why);
+        ShowMessageBox(this, {MessageWithDetail(IDS_SAVE_FILE_DATA_FAIL), ResultCaption(g_ProjectType),
                               MsgIcon::Error, MsgButtons::Ok});
+    }
 }
 
 void CPatchPkgDlg5::OnStart() {
