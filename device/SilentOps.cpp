@@ -7,7 +7,7 @@
 uint32_t SilentWriteBin(CDevTypeInfo& devType, const std::string& path, ResultCode loadFailCode) {
     devType.m_strDownloadFile = path;
     if (!devType.LoadDownloadFile()) {
-        ReportFailure(loadFailCode);
+        ReportFailure(loadFailCode, devType.m_strLoadFailure);
         return 0;
     }
     return devType.DT_Download();

@@ -5,6 +5,7 @@
 #include "model/ImageChecks.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,27 +59,37 @@ void CMpConfig::Replace(Image image, std::span<const uint8_t> bytes) {
 
 bool CMpConfig::LoadFile(const std::string& fileName, Image image, const char* traceName) {
     TraceScope scope(traceName, kTraceDevice);
-    if (fileName.empty())
+    m_strLoadFailure.clear();
+    if (fileName.empty()) {
+        m_strLoadFailure = "no file name was given";
         return false;
+    }
     const std::string path = ResolveImageFile(fileName);
     if (path.empty()) {
         TraceLine(scope, "No file matches %s\n", fileName.c_str());
+        m_strLoadFailure = fileName + ": no such file";
         return false;
     }
     // A file the memory cannot hold is refused before it is read: a huge one would take its whole size
     // in memory first.
     const std::optional<uint64_t> size = platform::RegularFileSize(path);
-    if (!size || *size > MaxImageFileSize()) {
+    if (size && *size > MaxImageFileSize()) {
         TraceLine(scope, "%s : not a file the memory holds\n", path.c_str());
+        m_strLoadFailure =
+            platform::StrPrintf("%s: the image is larger than the memory holds (%llu bytes)", path.c_str(),
+                                static_cast<unsigned long long>(MaxImageFileSize()));
         return false;
     }
-    std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path);
+    std::optional<std::vector<uint8_t>> bytes = size ? platform::ReadWholeFile(path) : std::nullopt;
     if (!bytes || bytes->size() > MaxImageFileSize()) {
         TraceLine(scope, "Cannot read %s\n", path.c_str());
+        m_strLoadFailure = path + ": the file cannot be read";
         return false;
     }
     Replace(image, *bytes);
     TraceLine(scope, "%s : %u bytes\n", path.c_str(), image.size);
+    if (image.size == 0)
+        m_strLoadFailure = path + ": the file is empty";
     return image.size != 0;
 }
 

@@ -72,6 +72,8 @@ public:
 
     std::string m_strUploadFile;
     std::string m_strDownloadFile;
+    // Why the last LoadUploadFile or LoadDownloadFile failed, naming the file; empty after a load.
+    std::string m_strLoadFailure;
 
 protected:
     // The largest file LoadUploadFile and LoadDownloadFile read; the device types say what their memory

@@ -54,7 +54,7 @@ uint32_t CFlashInfo_USB::CheckDeviceForSilentWrite() {
 uint32_t CFlashInfo_USB::DT_SilentWriteBin(const std::string& path) {
     m_strDownloadFile = path;
     if (!LoadDownloadFile()) {
-        ReportFailure(Layout().silentLoadFailCode);
+        ReportFailure(Layout().silentLoadFailCode, m_strLoadFailure);
         return 0;
     }
     if (!CheckDeviceForSilentWrite())

@@ -9,6 +9,7 @@
 #include "model/ResultCodes.h"
 #include "model/TraceLog.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -408,8 +409,15 @@ uint32_t CMpFlow_Flash::FF_Download(const uint8_t* data, uint32_t size) {
     // Refused before the erase: an empty image would leave an erased reader reported as updated, and an
     // image larger than the code area (or beyond the 64 KiB the 16-bit method reaches) would fail only
     // after the erase, leaving the reader without firmware.
-    if (data == nullptr || size == 0 || size > codeSize || (mode == kFlashOp16 && size > kFlash16Limit)) {
-        ReportFailure(IDS_UPDATE_FLASH_FAIL);
+    if (data == nullptr || size == 0) {
+        ReportFailure(IDS_UPDATE_FLASH_FAIL, "there is no image to write");
+        return 0;
+    }
+    const uint32_t reach = mode == kFlashOp16 ? std::min(codeSize, kFlash16Limit) : codeSize;
+    if (size > reach) {
+        ReportFailure(IDS_UPDATE_FLASH_FAIL,
+                      platform::StrPrintf("the image is too large: %u bytes, the reader's FLASH holds %u",
+                                          size, reach));
         return 0;
     }
     if (!AllocWorkBuffers(size)) {

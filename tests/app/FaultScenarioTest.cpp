@@ -214,6 +214,8 @@ struct SizeCase {
     ResultCode code;
     // Otherwise the flow's first step, the EEPROM block with the start of the image, was written.
     bool memoryUnchanged;
+    // What the line on standard error says besides the message (null: nothing more).
+    const char* says;
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) {
@@ -230,6 +232,9 @@ TEST_P(WrongSizeImage, EndsWithAClearCode) {
     RunResult run = tool.Run({"-w", "image.bin"});
     EXPECT_EQ(run.status, ExitStatusFor(c.status, c.code)) << run.err;
     EXPECT_NE(run.err.find(std::to_string(c.code)), std::string::npos) << run.err;
+    if (c.says) {
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
     const std::string after = tool.Memory(c.memory);
     if (c.memoryUnchanged) {
         EXPECT_TRUE(after == before);
@@ -241,17 +246,22 @@ TEST_P(WrongSizeImage, EndsWithAClearCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     MemoryKinds, WrongSizeImage,
-    testing::Values(SizeCase{"EepromEmpty", "eeprom-usb", kEepromIni, "eeprom", 0, 81, 41801, true},
-                    // Larger than the 512-byte EEPROM, which the library cannot tell the tool: the
-                    // write of the whole image fails after the block.
-                    SizeCase{"EepromOversized", "eeprom-usb", kEepromIni, "eeprom", 600, 86, 41806, false},
-                    SizeCase{"EfuseEmpty", "efuse-usb", kEfuseIni, "efuse", 0, 51, 41601, true},
-                    SizeCase{"EfuseTruncated", "efuse-usb", kEfuseIni, "efuse", 15, 52, 41602, true},
-                    SizeCase{"EfuseOversized", "efuse-usb", kEfuseIni, "efuse", 17, 52, 41602, true},
-                    SizeCase{"FlashEmpty", "flash-usb", FlashIni(), "flash", 0, 61, 41701, true},
-                    // Beyond the code area: refused before anything is read or erased.
-                    SizeCase{"FlashOversized", "flash-usb", FlashIni(), "flash", kCodeSize + 1, 66, 41706,
-                             true}),
+    testing::Values(
+        SizeCase{"EepromEmpty", "eeprom-usb", kEepromIni, "eeprom", 0, 81, 41801, true,
+                 "image.bin: the file is empty"},
+        // Larger than the 512-byte EEPROM, which the library cannot tell the tool: the
+        // write of the whole image fails after the block.
+        SizeCase{"EepromOversized", "eeprom-usb", kEepromIni, "eeprom", 600, 86, 41806, false, nullptr},
+        // Larger than any EEPROM the library addresses: refused before the file is read.
+        SizeCase{"EepromBeyondItsCalls", "eeprom-usb", kEepromIni, "eeprom", 0x10000, 81, 41801, true,
+                 "the image is larger than the memory holds (65535 bytes)"},
+        SizeCase{"EfuseEmpty", "efuse-usb", kEfuseIni, "efuse", 0, 51, 41601, true, "the file is empty"},
+        SizeCase{"EfuseTruncated", "efuse-usb", kEfuseIni, "efuse", 15, 52, 41602, true, nullptr},
+        SizeCase{"EfuseOversized", "efuse-usb", kEfuseIni, "efuse", 17, 52, 41602, true, nullptr},
+        SizeCase{"FlashEmpty", "flash-usb", FlashIni(), "flash", 0, 61, 41701, true, "the file is empty"},
+        // Beyond the code area: refused before anything is read or erased.
+        SizeCase{"FlashOversized", "flash-usb", FlashIni(), "flash", kCodeSize + 1, 66, 41706, true,
+                 "the image is too large: 131073 bytes, the reader's FLASH holds 131072"}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/Broadcast.h"
+#include "core/FailureDetail.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeClasses.h"
 #include "model/ConfigIni.h"
@@ -130,6 +131,10 @@ TEST_F(DevTypeTest, AFileLargerThanTheMemoryHoldsIsRefusedBeforeItIsRead) {
         g_dwErrorCode = 0;
         EXPECT_EQ(g_pDevTypeInfo->DT_SilentWriteBin("image.bin"), 0u);
         EXPECT_EQ(g_dwErrorCode, c.loadFailure);
+        EXPECT_NE(
+            FailureDetailFor(c.loadFailure).find("image.bin: the image is larger than the memory holds"),
+            std::string::npos)
+            << FailureDetailFor(c.loadFailure);
         testsupport::ResetProcessGlobals();
     }
 }

@@ -1,4 +1,5 @@
 #include "core/Broadcast.h"
+#include "core/FailureDetail.h"
 #include "core/MessageIds.h"
 #include "device/flash/FlashInfo.h"
 #include "model/IcTypeIni.h"
@@ -451,6 +452,8 @@ TEST_F(FlashFlowTest, ImageLargerThanTheCodeAreaIsRefusedBeforeTheErase) {
         m_flash->SetDownloadImage(Image(c.size));
         EXPECT_EQ(m_flash->DT_Download(), 0u) << c.method.preset << " " << c.size;
         EXPECT_EQ(Failures(), (std::vector<uintptr_t>{41706}));
+        EXPECT_NE(FailureDetailFor(41706).find("the image is too large"), std::string::npos)
+            << FailureDetailFor(41706);
         EXPECT_FALSE(Called(c.method.erase)) << c.method.preset << " " << c.size;
         EXPECT_FALSE(Called(c.method.write)) << c.method.preset << " " << c.size;
         EXPECT_EQ(Flash(), before);

@@ -13,11 +13,10 @@ namespace {
 class Holder {
 public:
     explicit Holder(const std::string& folder) {
-        std::promise<bool> taken;
-        std::future<bool> result = taken.get_future();
-        m_thread = std::thread([this, folder, &taken] {
+        std::future<bool> result = m_taken.get_future();
+        m_thread = std::thread([this, folder] {
             platform::FolderLock lock;
-            taken.set_value(lock.TryLock(folder));
+            m_taken.set_value(lock.TryLock(folder));
             m_release.get_future().wait();
         });
         m_held = result.get();
@@ -32,6 +31,8 @@ public:
     bool Held() const { return m_held; }
 
 private:
+    // Members, so that neither promise ends while the holder's thread still uses it.
+    std::promise<bool> m_taken;
     std::promise<void> m_release;
     std::thread m_thread;
     bool m_held = false;

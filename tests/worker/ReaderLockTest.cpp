@@ -22,11 +22,10 @@ namespace {
 class OtherProcess {
 public:
     OtherProcess() {
-        std::promise<bool> taken;
-        std::future<bool> result = taken.get_future();
-        m_thread = std::thread([this, &taken] {
+        std::future<bool> result = m_taken.get_future();
+        m_thread = std::thread([this] {
             platform::FolderLock lock;
-            taken.set_value(lock.TryLock(GetProgramFolder()));
+            m_taken.set_value(lock.TryLock(GetProgramFolder()));
             m_release.get_future().wait();
         });
         m_held = result.get();
@@ -41,6 +40,8 @@ public:
     bool Held() const { return m_held; }
 
 private:
+    // Members, so that neither promise ends while the holder's thread still uses it.
+    std::promise<bool> m_taken;
     std::promise<void> m_release;
     std::thread m_thread;
     bool m_held = false;
