@@ -1,5 +1,6 @@
 #include "platform/FolderLock.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -10,20 +11,21 @@ FolderLock::~FolderLock() {
     Release();
 }
 
-bool FolderLock::TryLock(const std::string& folder) {
+FolderLock::Attempt FolderLock::TryLock(const std::string& folder) {
     if (Held())
-        return true;
+        return Attempt::kTaken;
     // An flock belongs to this open folder, not to the process: closing any other descriptor of the
     // folder leaves it held, and a second open of it in this process is refused like another process.
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return Attempt::kUnavailable;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
         close(fd);
-        return false;
+        return busy ? Attempt::kBusy : Attempt::kUnavailable;
     }
     m_handle = fd;
-    return true;
+    return Attempt::kTaken;
 }
 
 void FolderLock::Release() {

@@ -16,9 +16,13 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // One attempt, without waiting; false when another holder has it or the folder cannot be opened.
-    // An object that holds a lock keeps it.
-    bool TryLock(const std::string& folder);
+    enum class Attempt {
+        kTaken,      // held now (also when this object held it already)
+        kBusy,       // another thread or process holds it
+        kUnavailable // the folder cannot be opened or locked (missing, not readable, no locks there)
+    };
+    // One attempt, without waiting.
+    Attempt TryLock(const std::string& folder);
     bool Held() const { return m_handle != kNone; }
     void Release();
 

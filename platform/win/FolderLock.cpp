@@ -32,22 +32,22 @@ FolderLock::~FolderLock() {
     Release();
 }
 
-bool FolderLock::TryLock(const std::string& folder) {
+FolderLock::Attempt FolderLock::TryLock(const std::string& folder) {
     if (Held())
-        return true;
+        return Attempt::kTaken;
     if (GetFileAttributesW(win::Widen(folder).c_str()) == INVALID_FILE_ATTRIBUTES)
-        return false;
+        return Attempt::kUnavailable;
     HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(folder).c_str());
     if (mutex == nullptr)
-        return false;
+        return Attempt::kUnavailable;
     // A mutex left by a process that died is abandoned: it is taken over.
     const DWORD waited = WaitForSingleObject(mutex, 0);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         CloseHandle(mutex);
-        return false;
+        return waited == WAIT_TIMEOUT ? Attempt::kBusy : Attempt::kUnavailable;
     }
     m_handle = reinterpret_cast<intptr_t>(mutex);
-    return true;
+    return Attempt::kTaken;
 }
 
 void FolderLock::Release() {

@@ -16,7 +16,7 @@ public:
         std::future<bool> result = m_taken.get_future();
         m_thread = std::thread([this, folder] {
             platform::FolderLock lock;
-            m_taken.set_value(lock.TryLock(folder));
+            m_taken.set_value(lock.TryLock(folder) == platform::FolderLock::Attempt::kTaken);
             m_release.get_future().wait();
         });
         m_held = result.get();
@@ -44,14 +44,15 @@ TEST(FolderLock, OneHolderAtATimeUntilItLetsGo) {
     Holder holder(folder.Path());
     ASSERT_TRUE(holder.Held());
 
+    using Attempt = platform::FolderLock::Attempt;
     platform::FolderLock lock;
-    EXPECT_FALSE(lock.TryLock(folder.Path())) << "the folder's lock is held";
+    EXPECT_EQ(lock.TryLock(folder.Path()), Attempt::kBusy) << "the folder's lock is held";
     EXPECT_FALSE(lock.Held());
     platform::FolderLock otherLock;
-    EXPECT_TRUE(otherLock.TryLock(other.Path())) << "another folder has a lock of its own";
+    EXPECT_EQ(otherLock.TryLock(other.Path()), Attempt::kTaken) << "another folder has a lock of its own";
 
     holder.Release();
-    EXPECT_TRUE(lock.TryLock(folder.Path()));
+    EXPECT_EQ(lock.TryLock(folder.Path()), Attempt::kTaken);
     EXPECT_TRUE(lock.Held());
     lock.Release();
     EXPECT_FALSE(lock.Held());
@@ -62,7 +63,7 @@ TEST(FolderLock, OneHolderAtATimeUntilItLetsGo) {
 TEST(FolderLock, AFolderThatDoesNotExistCannotBeLocked) {
     testsupport::TempDir folder;
     platform::FolderLock lock;
-    EXPECT_FALSE(lock.TryLock(folder.File("missing")));
+    EXPECT_EQ(lock.TryLock(folder.File("missing")), platform::FolderLock::Attempt::kUnavailable);
     EXPECT_FALSE(lock.Held());
 }
 

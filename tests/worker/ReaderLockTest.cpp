@@ -25,7 +25,7 @@ public:
         std::future<bool> result = m_taken.get_future();
         m_thread = std::thread([this] {
             platform::FolderLock lock;
-            m_taken.set_value(lock.TryLock(GetProgramFolder()));
+            m_taken.set_value(lock.TryLock(GetProgramFolder()) == platform::FolderLock::Attempt::kTaken);
             m_release.get_future().wait();
         });
         m_held = result.get();
@@ -97,6 +97,16 @@ TEST_F(ReaderLockTest, TakesTheReadersWhenTheOtherProcessLetsGo) {
     platform::FolderLock lock;
     EXPECT_TRUE(LockReaders(lock));
     EXPECT_EQ(m_clock.Sleeps().size(), 3u);
+}
+
+// A program folder that cannot be locked at all (here: one that is gone) never holds an operation up.
+TEST_F(ReaderLockTest, WithoutALockToTakeTheOperationGoesAhead) {
+    platform::SetProgramFolderOverride(m_folder.File("gone"));
+    platform::FolderLock lock;
+    EXPECT_TRUE(LockReaders(lock));
+    EXPECT_FALSE(lock.Held());
+    EXPECT_TRUE(m_clock.Sleeps().empty());
+    platform::SetProgramFolderOverride(m_folder.Path());
 }
 
 // A write of the command line while another process works on the readers: it never runs, and the run
