@@ -1,16 +1,15 @@
 #include "history/HistoryStore.h"
 
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <optional>
 #include <utility>
 
 namespace {
-
-// Every connection waits this long for another process's transaction before giving up.
-constexpr int kBusyTimeoutMs = 5000;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
@@ -164,11 +163,110 @@ std::string FileUri(const std::string& path) {
     return uri;
 }
 
+// Whether the database holds tables but not the history's: another program's. True with a reason in
+// `error` when it cannot be asked (not a database).
+bool IsForeign(sqlite3* db, std::string& error) {
+    error.clear();
+    Statement query(db, "SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END) "
+                        "FROM sqlite_master WHERE type = 'table'");
+    if (!query || sqlite3_step(query.get()) != SQLITE_ROW) {
+        error = LastError(db);
+        return true;
+    }
+    return sqlite3_column_int(query.get(), 0) > 0 && sqlite3_column_int(query.get(), 1) == 0;
+}
+
+std::optional<int> SchemaVersion(sqlite3* db, std::string& error) {
+    Statement version(db, "SELECT version FROM schema_version");
+    if (!version) {
+        error = LastError(db);
+        return std::nullopt;
+    }
+    const int rc = sqlite3_step(version.get());
+    if (rc == SQLITE_ROW)
+        return sqlite3_column_int(version.get(), 0);
+    error = rc == SQLITE_DONE ? "the database has no schema version" : LastError(db);
+    return std::nullopt;
+}
+
+bool CreateSchema(sqlite3* db, std::string& error) {
+    // WAL lets readers and one writer work at once.
+    const std::string sql = std::string("PRAGMA journal_mode=WAL; BEGIN IMMEDIATE;") + kSchema +
+                            "INSERT INTO schema_version (version) SELECT " +
+                            std::to_string(HistoryStore::kSchemaVersion) +
+                            " WHERE NOT EXISTS (SELECT 1 FROM schema_version); COMMIT;";
+    // Switching a new file to WAL needs it alone for a moment: a connection of another program then
+    // gets SQLITE_BUSY without the busy handler being asked, so the set-up is tried again.
+    constexpr int kRetryPauseMs = 20;
+    for (int waited = 0;; waited += kRetryPauseMs) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+        if (rc == SQLITE_OK)
+            return true;
+        error = message ? message : LastError(db);
+        sqlite3_free(message);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const int primary = rc & 0xFF;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+            waited >= static_cast<int>(HistoryStore::kWaitMs))
+            return false;
+        sqlite3_sleep(kRetryPauseMs);
+    }
+}
+
 } // namespace
+
+// One access to the database: the lock file held, then one connection, which is closed before the lock
+// is let go.
+class HistoryStore::Access {
+public:
+    Access(const HistoryStore& store, bool write, std::string& error)
+        : m_lock(LockFilePath(store.m_strPath),
+                 write ? platform::FileLock::Mode::Exclusive : platform::FileLock::Mode::Shared, kWaitMs) {
+        // A reader goes without the lock where no writer has made the file (a history in a folder
+        // the reader may not write, or not written since).
+        const bool unlocked = !write && m_lock.GetStatus() == platform::FileLock::Status::NoFile;
+        if (!m_lock.IsHeld() && !unlocked) {
+            error = "history lock: " + m_lock.Error();
+            return;
+        }
+        if (sqlite3_open_v2(store.m_strName.c_str(), &m_pDb, store.m_nFlags | SQLITE_OPEN_FULLMUTEX,
+                            nullptr) != SQLITE_OK) {
+            error = m_pDb ? LastError(m_pDb) : "out of memory";
+            sqlite3_close(m_pDb);
+            m_pDb = nullptr;
+            return;
+        }
+        // Other programs' connections may still hold SQLite's own locks for a while.
+        sqlite3_busy_timeout(m_pDb, static_cast<int>(kWaitMs));
+        // NORMAL keeps a record durable across a crash of the process at a fraction of the cost of FULL.
+        if (write)
+            sqlite3_exec(m_pDb, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~Access() { sqlite3_close(m_pDb); }
+    Access(const Access&) = delete;
+    Access& operator=(const Access&) = delete;
+
+    explicit operator bool() const { return m_pDb != nullptr; }
+    sqlite3* Db() const { return m_pDb; }
+
+private:
+    platform::FileLock m_lock;
+    sqlite3* m_pDb = nullptr;
+};
 
 bool HistoryAvailable() {
     return true;
 }
+
+std::string HistoryStore::LockFilePath(const std::string& path) {
+    return path + "-lock";
+}
+
+HistoryStore::HistoryStore(const std::string& path, bool readOnly)
+    : m_strPath(path), m_strName(path), m_nFlags(readOnly ? SQLITE_OPEN_READONLY : kReadWrite) {}
+
+HistoryStore::~HistoryStore() = default;
 
 std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::string& error, bool readOnly) {
     // Only a regular file can be a history: opening a pipe would wait for a writer, and a device
@@ -179,28 +277,37 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::s
         return nullptr;
     }
     const bool isNew = !exists || platform::RegularFileSize(path).value_or(0) == 0;
-    std::unique_ptr<HistoryStore> store = Connect(path, readOnly ? SQLITE_OPEN_READONLY : kReadWrite, error);
-    if (!store)
-        return nullptr;
-    // Another program's database keeps its content: the tables are made only in a file without any
-    // (new, or being set up by another process at this moment).
-    if (!readOnly && !isNew && store->IsForeign(error)) {
-        if (error.empty())
-            error = "not a Quillix history (it has tables but no schema_version)";
-        return nullptr;
+    const bool hadLockFile = platform::FileExists(LockFilePath(path));
+    std::unique_ptr<HistoryStore> store(new HistoryStore(path, readOnly));
+    std::optional<int> version;
+    {
+        Access access(*store, !readOnly, error);
+        if (!access)
+            return nullptr;
+        // Another program's database keeps its content: the tables are made only in a file without
+        // any (new, or being set up by another process at this moment).
+        if (!readOnly && !isNew && IsForeign(access.Db(), error)) {
+            if (error.empty())
+                error = "not a Quillix history (it has tables but no schema_version)";
+        } else if (readOnly || CreateSchema(access.Db(), error)) {
+            version = SchemaVersion(access.Db(), error);
+        }
     }
-    if (!readOnly && !store->CreateSchema(error))
-        return nullptr;
-    std::optional<int> version = store->SchemaVersion(error);
+    // A file that is not a history keeps nothing of this open beside it.
+    if (!readOnly && !version && !hadLockFile) {
+        std::error_code ignored;
+        std::filesystem::remove(LockFilePath(path), ignored);
+    }
     // A reader that may not write cannot make the shared-memory file of a history in WAL mode; when
     // the history has no log to read either, it is read as a file nobody changes.
     if (!version && readOnly && IsReadOnlyFailure(error) &&
         platform::RegularFileSize(path + "-wal").value_or(0) == 0) {
-        std::string retry;
-        store = Connect(FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, retry);
-        if (!store)
+        store->m_strName = FileUri(path) + "?immutable=1";
+        store->m_nFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        Access access(*store, false, error);
+        if (!access)
             return nullptr;
-        version = store->SchemaVersion(error);
+        version = SchemaVersion(access.Db(), error);
     }
     if (!version)
         return nullptr;
@@ -211,78 +318,18 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::s
     return store;
 }
 
-std::unique_ptr<HistoryStore> HistoryStore::Connect(const std::string& name, int flags, std::string& error) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        error = db ? LastError(db) : "out of memory";
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return std::unique_ptr<HistoryStore>(new HistoryStore(db));
-}
-
-bool HistoryStore::IsForeign(std::string& error) {
-    error.clear();
-    Statement query(m_pDb, "SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END) "
-                           "FROM sqlite_master WHERE type = 'table'");
-    if (!query || sqlite3_step(query.get()) != SQLITE_ROW) {
-        error = LastError(m_pDb);
-        return true;
-    }
-    return sqlite3_column_int(query.get(), 0) > 0 && sqlite3_column_int(query.get(), 1) == 0;
-}
-
-std::optional<int> HistoryStore::SchemaVersion(std::string& error) {
-    Statement version(m_pDb, "SELECT version FROM schema_version");
-    if (!version) {
-        error = LastError(m_pDb);
-        return std::nullopt;
-    }
-    const int rc = sqlite3_step(version.get());
-    if (rc == SQLITE_ROW)
-        return sqlite3_column_int(version.get(), 0);
-    error = rc == SQLITE_DONE ? "the database has no schema version" : LastError(m_pDb);
-    return std::nullopt;
-}
-
-HistoryStore::~HistoryStore() {
-    sqlite3_close(m_pDb);
-}
-
-bool HistoryStore::CreateSchema(std::string& error) {
-    // WAL lets readers and one writer work at once; NORMAL sync keeps a record durable across a crash
-    // of the process at a fraction of the cost of FULL.
-    const std::string sql =
-        std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE;") + kSchema +
-        "INSERT INTO schema_version (version) SELECT " + std::to_string(kSchemaVersion) +
-        " WHERE NOT EXISTS (SELECT 1 FROM schema_version); COMMIT;";
-    // Switching a new file to WAL needs it alone for a moment: a second process opening the same new
-    // file then gets SQLITE_BUSY without the busy handler being asked, so the set-up is tried again.
-    constexpr int kRetryPauseMs = 20;
-    for (int waited = 0;; waited += kRetryPauseMs) {
-        char* message = nullptr;
-        const int rc = sqlite3_exec(m_pDb, sql.c_str(), nullptr, nullptr, &message);
-        if (rc == SQLITE_OK)
-            return true;
-        error = message ? message : LastError(m_pDb);
-        sqlite3_free(message);
-        sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
-        const int primary = rc & 0xFF;
-        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= kBusyTimeoutMs)
-            return false;
-        sqlite3_sleep(kRetryPauseMs);
-    }
-}
-
 bool HistoryStore::Append(const OperationRecord& r, std::string& error) {
     std::lock_guard lock(m_Lock);
-    Statement insert(m_pDb,
+    Access access(*this, true, error);
+    if (!access)
+        return false;
+    sqlite3* db = access.Db();
+    Statement insert(db,
                      "INSERT INTO operations (time, tool, memory, bus, ic_name, ic_ini, operation, vid, pid, "
                      "fw_version, location, socket, image_path, image_sha256, dump_path, dump_sha256, "
                      "serial, result, elapsed_ms) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     if (!insert) {
-        error = LastError(m_pDb);
+        error = LastError(db);
         return false;
     }
     int i = 0;
@@ -298,7 +345,7 @@ bool HistoryStore::Append(const OperationRecord& r, std::string& error) {
     insert.BindNumber(++i, r.elapsedMs);
     // A lone INSERT is its own transaction.
     if (sqlite3_step(insert.get()) != SQLITE_DONE) {
-        error = LastError(m_pDb);
+        error = LastError(db);
         return false;
     }
     return true;
@@ -306,14 +353,18 @@ bool HistoryStore::Append(const OperationRecord& r, std::string& error) {
 
 std::vector<OperationRecord> HistoryStore::Query(const HistoryFilter& filter, std::string& error) {
     std::lock_guard lock(m_Lock);
+    std::vector<OperationRecord> records;
+    Access access(*this, false, error);
+    if (!access)
+        return records;
+    sqlite3* db = access.Db();
     WhereClause where = BuildWhere(filter);
     std::string sql = std::string("SELECT ") + kColumns + " FROM operations" + where.sql + " ORDER BY id";
     if (filter.limit)
         sql += " LIMIT " + std::to_string(*filter.limit);
-    Statement select(m_pDb, sql);
-    std::vector<OperationRecord> records;
+    Statement select(db, sql);
     if (!select) {
-        error = LastError(m_pDb);
+        error = LastError(db);
         return records;
     }
     for (size_t i = 0; i < where.values.size(); ++i)
@@ -322,22 +373,26 @@ std::vector<OperationRecord> HistoryStore::Query(const HistoryFilter& filter, st
     while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
         records.push_back(RowToRecord(select.get()));
     if (step != SQLITE_DONE)
-        error = LastError(m_pDb);
+        error = LastError(db);
     return records;
 }
 
 std::optional<uint64_t> HistoryStore::Count(const HistoryFilter& filter, std::string& error) {
     std::lock_guard lock(m_Lock);
+    Access access(*this, false, error);
+    if (!access)
+        return std::nullopt;
+    sqlite3* db = access.Db();
     WhereClause where = BuildWhere(filter);
-    Statement select(m_pDb, "SELECT COUNT(*) FROM operations" + where.sql);
+    Statement select(db, "SELECT COUNT(*) FROM operations" + where.sql);
     if (!select) {
-        error = LastError(m_pDb);
+        error = LastError(db);
         return std::nullopt;
     }
     for (size_t i = 0; i < where.values.size(); ++i)
         select.BindText(static_cast<int>(i + 1), where.values[i]);
     if (sqlite3_step(select.get()) != SQLITE_ROW) {
-        error = LastError(m_pDb);
+        error = LastError(db);
         return std::nullopt;
     }
     return static_cast<uint64_t>(sqlite3_column_int64(select.get(), 0));
@@ -347,12 +402,15 @@ std::optional<OperationRecord> HistoryStore::FirstSuccessfulWrite(const std::str
                                                                   std::string& error,
                                                                   const std::string& otherThan) {
     std::lock_guard lock(m_Lock);
-    Statement select(m_pDb,
-                     std::string("SELECT ") + kColumns +
-                         " FROM operations WHERE serial = ?1 AND result = 0"
-                         " AND (?2 IS NULL OR location IS NULL OR location <> ?2) ORDER BY id LIMIT 1");
+    Access access(*this, false, error);
+    if (!access)
+        return std::nullopt;
+    sqlite3* db = access.Db();
+    Statement select(db, std::string("SELECT ") + kColumns +
+                             " FROM operations WHERE serial = ?1 AND result = 0"
+                             " AND (?2 IS NULL OR location IS NULL OR location <> ?2) ORDER BY id LIMIT 1");
     if (!select) {
-        error = LastError(m_pDb);
+        error = LastError(db);
         return std::nullopt;
     }
     select.BindText(1, serial);
@@ -361,6 +419,6 @@ std::optional<OperationRecord> HistoryStore::FirstSuccessfulWrite(const std::str
     if (step == SQLITE_ROW)
         return RowToRecord(select.get());
     if (step != SQLITE_DONE)
-        error = LastError(m_pDb);
+        error = LastError(db);
     return std::nullopt;
 }

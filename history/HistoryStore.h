@@ -3,26 +3,37 @@
 #include "history/HistoryFilter.h"
 #include "history/HistoryRecorder.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct sqlite3;
-
 // The history database: one SQLite file in WAL mode, one transaction per record, so several
 // processes can append to the same file at once. The schema is created on first use.
+//
+// Every access (the open's checks, each record, each query) holds the history's lock file, "-lock"
+// beside the database — shared to read, exclusive to write — and one connection that it closes
+// before it lets the lock go. SQLite's own locks on POSIX systems belong to the process and vanish
+// when anything in it closes any descriptor of the database's files (a file dialog listing the
+// folder does); the lock file's lock belongs to its own open, so no other Quillix process or thread
+// reaches the database while an access of this one is under way, and no connection outlives its
+// access for another process to take for gone.
 class HistoryStore : public IHistoryRecorder {
 public:
     static constexpr int kSchemaVersion = 1;
+    // How long an access waits for another process's access, on the lock file and in SQLite.
+    static constexpr uint32_t kWaitMs = 5000;
 
-    // Opens (creating when missing or empty) the database; null with a reason in `error` when it cannot
-    // be opened, is not a regular file, is another program's database, or its schema is not one this
-    // build knows. readOnly never creates or changes anything, and reads a history in a folder or on a
-    // file system it may not write.
+    // Checks (creating it when missing or empty) the database; null with a reason in `error` when it
+    // cannot be opened, is not a regular file, is another program's database, or its schema is not one
+    // this build knows. readOnly never creates or changes anything, and reads a history in a folder or
+    // on a file system it may not write (without the lock file when there is none).
     static std::unique_ptr<HistoryStore> Open(const std::string& path, std::string& error,
                                               bool readOnly = false);
+    // The lock file of the database at `path`.
+    static std::string LockFilePath(const std::string& path);
     ~HistoryStore() override;
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
@@ -39,17 +50,15 @@ public:
                                                         const std::string& otherThan = "");
 
 private:
-    explicit HistoryStore(sqlite3* db) : m_pDb(db) {}
-    // A connection to `name` (a path, or a file: URI with SQLITE_OPEN_URI) with the flags of sqlite3_open_v2.
-    static std::unique_ptr<HistoryStore> Connect(const std::string& name, int flags, std::string& error);
-    bool CreateSchema(std::string& error);
-    // Whether the database holds tables but not the history's: another program's. True with a reason
-    // in `error` when it cannot be asked (not a database).
-    bool IsForeign(std::string& error);
-    std::optional<int> SchemaVersion(std::string& error);
+    class Access;
 
+    HistoryStore(const std::string& path, bool readOnly);
+
+    const std::string m_strPath;
+    // What a connection opens: the path, or a file: URI reading an unchanging file.
+    std::string m_strName;
+    int m_nFlags;
     std::mutex m_Lock;
-    sqlite3* m_pDb;
 };
 
 // Whether this build records a history (false in builds without SQLite).

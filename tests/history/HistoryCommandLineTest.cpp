@@ -1,6 +1,7 @@
 // The real tool on the command line against the simulated reader, with its history: what a run
 // records, that a history which cannot be written never fails the run, that two processes sharing a
-// history lose no record, and the backups before a write.
+// history lose no record (also beside a process whose file dialog opens the history's files), and the
+// backups before a write.
 #include "history/HistoryStore.h"
 #include "history/Sha256.h"
 #include "tests/support/Process.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +153,38 @@ TEST(HistoryCommandLine, TwoProcessesSharingOneHistoryLoseNoRecord) {
     EXPECT_EQ(statusA, std::vector<int>(kRuns, 0));
     EXPECT_EQ(statusB, std::vector<int>(kRuns, 0));
     EXPECT_EQ(a.Records(db).size(), 2u * kRuns);
+}
+
+// The dialogs' process keeps the history for its run, and its file dialog opens and closes the
+// database's files between the records; command-line runs write beside it. Each record of both stays,
+// and every serial check finds what was written.
+TEST(HistoryCommandLine, AHistoryOpenBesideAFileDialogLosesNoRecord) {
+    ToolFolder tool;
+    const std::string db = tool.m_sim.File("history.db");
+    const std::string ready = tool.m_sim.File("dialog-ready");
+    const std::string stop = tool.m_sim.File("dialog-stop");
+    RunResult dialog;
+    std::thread dialogProcess([&] {
+        dialog = testsupport::RunProgram(HISTORY_DIALOG_PROCESS, {db, ready, stop, "SN-D"});
+    });
+    // Its first record written, the dialog process has opened the files once; waits at most 60 s.
+    for (int waited = 0; !std::filesystem::exists(ready) && waited < 6000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    constexpr int kRuns = 8;
+    std::vector<int> statuses;
+    for (int i = 0; i < kRuns; ++i)
+        statuses.push_back(tool.Run({"-r", tool.m_sim.File("dump.bin")}).status);
+    std::ofstream(stop).close();
+    dialogProcess.join();
+    EXPECT_EQ(statuses, std::vector<int>(kRuns, 0));
+    ASSERT_EQ(dialog.status, 0) << dialog.err;
+    const int rounds = std::stoi(dialog.out);
+    std::vector<OperationRecord> records = tool.Records();
+    int fromDialog = 0, fromCommandLine = 0;
+    for (const OperationRecord& r : records)
+        (r.tool == "cli" ? fromCommandLine : fromDialog)++;
+    EXPECT_EQ(fromCommandLine, kRuns);
+    EXPECT_EQ(fromDialog, rounds);
 }
 
 TEST(HistoryCommandLine, BackupIsTheMemoryBeforeTheWrite) {

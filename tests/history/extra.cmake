@@ -3,3 +3,11 @@ target_link_libraries(history_tests PRIVATE quillix_history_tool)
 add_dependencies(history_tests quillix quillix-history)
 target_compile_definitions(history_tests PRIVATE QUILLIX_BINARY="$<TARGET_FILE:quillix>"
                                                  QUILLIX_HISTORY_BINARY="$<TARGET_FILE:quillix-history>")
+
+# A second process for the test of a history used beside a file dialog (helper/DialogProcess.cpp).
+add_executable(history_dialog_process ${area_dir}/helper/DialogProcess.cpp)
+target_compile_options(history_dialog_process PRIVATE ${QUILLIX_TEST_CODE_OPTIONS})
+target_include_directories(history_dialog_process PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(history_dialog_process PRIVATE quillix_history)
+add_dependencies(history_tests history_dialog_process)
+target_compile_definitions(history_tests PRIVATE HISTORY_DIALOG_PROCESS="$<TARGET_FILE:history_dialog_process>")
