@@ -1,6 +1,7 @@
 #include "core/Broadcast.h"
 
 #include "core/MessageIds.h"
+#include "model/ResultCodes.h"
 
 #include <array>
 #include <atomic>
@@ -25,6 +26,12 @@ std::atomic<ConsoleProgressFn> g_consoleProgress{nullptr};
 
 thread_local BroadcastCapture* t_pCapture = nullptr;
 
+// Whether the message shows the operator a failure: a failure or fatal message, or a reader status
+// of the update dialogs other than the passed check.
+bool ReportsFailure(uint32_t id, uintptr_t wParam) {
+    return id == UM_FAIL || id == UM_FATAL || (id == UM_FW_STATUS && wParam != IDS_CHECK_DEVICE_INFO_SUCCEED);
+}
+
 } // namespace
 
 void SetConsoleProgress(ConsoleProgressFn show) {
@@ -41,7 +48,7 @@ BroadcastCapture::~BroadcastCapture() {
 
 void BroadcastResult(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     if (BroadcastCapture* capture = t_pCapture) {
-        if (id == UM_FAIL || id == UM_FATAL)
+        if (ReportsFailure(id, wParam))
             capture->m_dwLastFailure = static_cast<ResultCode>(wParam);
         if (capture->m_bMute)
             return;

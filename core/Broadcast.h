@@ -33,8 +33,9 @@ void SetConsoleProgress(ConsoleProgressFn show);
 // read under its lock; 0 when no dialog is set.
 uint32_t IsCancelRequested();
 
-// While one exists, it keeps the last failure code (0x414, 0x415) that BroadcastResult sends on its
-// thread, so the caller knows how an operation failed. A muted capture also keeps the messages from
+// While one exists, it keeps the last failure code (0x414, 0x415, or a reader status 0x418 other than
+// the passed check) that BroadcastResult sends on its thread, so the caller knows how an operation
+// failed. A muted capture also keeps the messages from
 // everyone else (dialogs, g_dwErrorCode, console progress): for a step the user did not ask for, such
 // as the backup read before a write. Captures nest; the innermost one is served.
 class BroadcastCapture {

@@ -64,12 +64,17 @@ uint32_t CVrkFun::StoragePass(uint32_t (*open)(uint32_t*)) {
         if (m_hDev == 0)
             break;
         if (uint32_t instance = QDGetHandleInst(m_hDev)) {
-            m_ReaderInsts.push_back(instance);
+            AddReaderInstance(instance);
             ++count;
         }
         CloseDevice();
     }
     return count;
+}
+
+void CVrkFun::AddReaderInstance(uint32_t instance) {
+    if (instance != 0)
+        m_ReaderInsts.push_back(instance);
 }
 
 uint8_t CVrkFun::CountReaders() {
@@ -96,7 +101,9 @@ uint8_t CVrkFun::CountUsbReaders() {
         ReaderStatusEx statusEx;
         if (!ReadStatus(status, statusEx))
             break;
-        if (status.bytes[4] == 0 && !IsKnownInstance(QDGetHandleInst(m_hDev))) {
+        const uint32_t instance = QDGetHandleInst(m_hDev);
+        if (status.bytes[4] == 0 && !IsKnownInstance(instance)) {
+            AddReaderInstance(instance);
             if (m_dwCountedDisk == kNoCountedDisk)
                 m_dwCountedDisk = index;
             ++count;
@@ -129,7 +136,9 @@ uint32_t CVrkFun::OpenReaderByIndex(uint32_t index) {
         uint32_t statusResult = ReadStatus(status, statusEx);
         if (!statusResult)
             return 0;
-        if (status.bytes[4] == 0 && !IsKnownInstance(QDGetHandleInst(m_hDev))) {
+        const uint32_t instance = QDGetHandleInst(m_hDev);
+        if (status.bytes[4] == 0 && !IsKnownInstance(instance)) {
+            AddReaderInstance(instance);
             if (k == index)
                 return statusResult;
             ++k;

@@ -109,6 +109,9 @@ private:
     // Opens every storage-class reader that `open` enumerates in turn, appends each non-zero instance
     // to m_ReaderInsts and returns how many were appended. Leaves no device open.
     uint32_t StoragePass(uint32_t (*open)(uint32_t*));
+    // Appends a reader the count took (a storage-class reader, or a disk-only one such as a FLASH
+    // reader) to m_ReaderInsts, which the history records as where the work was done; 0 is no value.
+    void AddReaderInstance(uint32_t instance);
     [[nodiscard]] uint32_t OpenUsbFirst();
     // Opens the readers by index until one is at `location`; 0 (nothing open) when none is.
     [[nodiscard]] uint32_t OpenReaderAt(const ReaderLocation& location);

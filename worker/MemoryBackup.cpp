@@ -68,16 +68,19 @@ uint32_t BackupBeforeWrite(CDevTypeInfo& dev, const std::string& tool) {
         std::string folder = settings.strBackupFolder;
         if (folder.back() != '/' && folder.back() != platform::kPathSeparator)
             folder += platform::kPathSeparator;
-        record.dumpPath = folder + BackupFileName(record.time, record.icName, record.memory);
-        record.dumpSha256 = Sha256Hex(memory);
+        const std::string path = folder + BackupFileName(record.time, record.icName, record.memory);
         if (!platform::CreateDirectories(settings.strBackupFolder)) {
             failure = IDS_SAVE_FILE_DATA_FAIL;
             why = settings.strBackupFolder + ": the folder cannot be created";
-        } else if (!WriteBinFile(record.dumpPath, memory.size(), memory.data(), &why)) {
+        } else if (!WriteBinFile(path, memory.size(), memory.data(), &why)) {
             failure = IDS_SAVE_FILE_DATA_FAIL;
+        } else {
+            // The record names the backup only once the file holds it.
+            record.dumpPath = path;
+            record.dumpSha256 = Sha256Hex(memory);
         }
     }
-    AddReaderIdentity(record, dev, memory);
+    AddReaderIdentity(record, dev, RecordedImage::Upload);
     dev.SetUploadImage(kept);
     if (!kept.empty())
         (void)dev.CheckUploadImage(); // locates the vendor area of the restored image again

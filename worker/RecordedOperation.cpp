@@ -25,41 +25,41 @@ bool IsSocket(const std::optional<uint32_t>& socket) {
     return socket && *socket >= 1 && *socket <= CDevTypeInfo::kSocketCount;
 }
 
-// Fills in what the operation wrote or read; returns that image.
-std::span<const uint8_t> DescribeImage(CDevTypeInfo& dev, const RecordedOperation& op, uint32_t result,
-                                       OperationRecord& record) {
-    std::span<const uint8_t> image;
+// Fills in what the operation wrote or read; returns which image that is.
+RecordedImage DescribeImage(CDevTypeInfo& dev, const RecordedOperation& op, uint32_t result,
+                            OperationRecord& record) {
     switch (op.image) {
     case ImageRole::None:
-        break;
+        return RecordedImage::None;
     case ImageRole::ReadInto:
-        image = {dev.GetDataUp(), dev.GetDataUpSize()};
+        // A failed read wrote no file and has no image: the record names neither.
+        if (result != 1)
+            return RecordedImage::None;
         record.dumpPath = op.dumpPath;
-        if (result == 1 && !image.empty())
-            record.dumpSha256 = Sha256Hex(image);
-        break;
+        if (dev.GetDataUpSize() != 0)
+            record.dumpSha256 = Sha256Hex({dev.GetDataUp(), dev.GetDataUpSize()});
+        return RecordedImage::Upload;
     case ImageRole::WriteFromUpload:
-        image = {dev.GetDataUp(), dev.GetDataUpSize()};
-        if (!image.empty()) {
-            record.imageSha256 = Sha256Hex(image);
-            record.serial = dev.UploadFields().GetSerialNumber();
+        if (dev.GetDataUpSize() != 0) {
+            record.imageSha256 = Sha256Hex({dev.GetDataUp(), dev.GetDataUpSize()});
+            if (LocateVendorFields(dev, RecordedImage::Upload))
+                record.serial = dev.UploadFields().GetSerialNumber();
         }
-        break;
+        return RecordedImage::Upload;
     case ImageRole::WriteFromDownload:
     case ImageRole::Firmware:
-        image = {dev.GetDataDown(), dev.GetDataDownSize()};
         record.imagePath = op.imagePath.empty() ? dev.m_strDownloadFile : op.imagePath;
-        if (!image.empty())
-            record.imageSha256 = Sha256Hex(image);
+        if (dev.GetDataDownSize() != 0)
+            record.imageSha256 = Sha256Hex({dev.GetDataDown(), dev.GetDataDownSize()});
         if (op.image == ImageRole::Firmware) {
             if (IsSocket(op.socket))
                 record.serial = dev.m_strSocketText[*op.socket - 1];
-        } else if (!image.empty()) {
+        } else if (dev.GetDataDownSize() != 0 && LocateVendorFields(dev, RecordedImage::Download)) {
             record.serial = dev.DownloadFields().GetSerialNumber();
         }
-        break;
+        return RecordedImage::Download;
     }
-    return image;
+    return RecordedImage::None;
 }
 
 } // namespace
@@ -88,16 +88,26 @@ uint32_t RunRecordedOperation(CDevTypeInfo& dev, const RecordedOperation& op,
     ResultCode code = 0;
     if (result != 1)
         code = op.failureCode ? op.failureCode() : reported != 0 ? reported : 1;
-    std::span<const uint8_t> image = DescribeImage(dev, op, result, record);
-    AddReaderIdentity(record, dev, image);
+    AddReaderIdentity(record, dev, DescribeImage(dev, op, result, record));
     FinishRecord(record, start, code);
     return result;
 }
 
-void AddReaderIdentity(OperationRecord& record, CDevTypeInfo& dev, std::span<const uint8_t> image) {
-    if (!image.empty()) {
-        // The fields are only read; the window type wants a mutable pointer.
-        ImageFields fields = dev.FieldsOf(const_cast<uint8_t*>(image.data()), image.size());
+bool LocateVendorFields(CDevTypeInfo& dev, RecordedImage image) {
+    switch (image) {
+    case RecordedImage::Upload:
+        return dev.CheckUploadImage();
+    case RecordedImage::Download:
+        return dev.CheckDownloadImage();
+    case RecordedImage::None:
+        break;
+    }
+    return false;
+}
+
+void AddReaderIdentity(OperationRecord& record, CDevTypeInfo& dev, RecordedImage image) {
+    if (LocateVendorFields(dev, image)) {
+        ImageFields fields = image == RecordedImage::Upload ? dev.UploadFields() : dev.DownloadFields();
         record.vid = KnownField(fields.GetVID());
         record.pid = KnownField(fields.GetPID());
         record.fwVersion = KnownField(fields.GetFWVER());

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 
 class CDevTypeInfo;
@@ -43,7 +42,15 @@ struct RecordedOperation {
 uint32_t RunRecordedOperation(CDevTypeInfo& dev, const RecordedOperation& op,
                               const std::function<uint32_t()>& run);
 
+// The image of the device-type object a record's fields come from.
+enum class RecordedImage { None, Upload, Download };
+
+// Whether the image is one of the configured chip's, by the chip's own check, which also finds where
+// its vendor fields lie (a FLASH image's vendor block sits near its end). An image it refuses has no
+// fields to record.
+bool LocateVendorFields(CDevTypeInfo& dev, RecordedImage image);
+
 // Reader identity as the device-type object knows it after an operation: the VID, PID and firmware
-// version fields of the image it wrote or read, and the reader values it counted (for a station
-// socket, the socket's reader).
-void AddReaderIdentity(OperationRecord& record, CDevTypeInfo& dev, std::span<const uint8_t> image);
+// version fields of the image it wrote or read, read through that image's vendor window, and the
+// reader values it counted (for a station socket, the socket's reader).
+void AddReaderIdentity(OperationRecord& record, CDevTypeInfo& dev, RecordedImage image);

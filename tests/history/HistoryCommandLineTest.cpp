@@ -104,6 +104,31 @@ TEST(HistoryCommandLine, DumpRecordsItsPathAndTheHashOfTheMemory) {
     EXPECT_EQ(records[0].dumpSha256, Sha256Of(tool.m_sim.Read("dump.bin")));
 }
 
+TEST(HistoryCommandLine, FailedDumpNamesNoFile) {
+    struct Case {
+        const char* name;
+        const char* preset;
+        const char* dump;
+    } cases[] = {
+        {"no reader", "none", "dump.bin"},
+        {"dump that cannot be written", "eeprom-usb", "file/dump.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFolder tool("", c.preset);
+        tool.m_sim.Write("file", "not a folder");
+        RunResult read = tool.Run({"-r", tool.m_sim.File(c.dump)});
+        ASSERT_NE(read.status, 0) << read.err;
+        EXPECT_FALSE(std::filesystem::exists(tool.m_sim.File(c.dump)));
+        std::vector<OperationRecord> records = tool.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NE(records[0].result, 0u);
+        EXPECT_EQ(records[0].dumpPath, "");
+        EXPECT_EQ(records[0].dumpSha256, "");
+        EXPECT_EQ(records[0].vid, std::nullopt);
+    }
+}
+
 TEST(HistoryCommandLine, FailingRunRecordsItsCode) {
     ToolFolder tool("", "none");
     tool.m_sim.Write("image.bin", Pattern(128, 1));
@@ -227,6 +252,7 @@ TEST(HistoryCommandLine, FailingBackupLeavesTheMemoryUntouched) {
         ASSERT_FALSE(records.empty()) << c.args[0];
         EXPECT_EQ(records[0].operation, "backup");
         EXPECT_EQ(records[0].result, 41531u);
+        EXPECT_EQ(records[0].dumpPath, "") << c.args[0];
     }
 }
 

@@ -1,8 +1,11 @@
-# The history tests run the real tool and quillix-history from a copy of the program folder.
-target_link_libraries(history_tests PRIVATE quillix_history_tool)
-add_dependencies(history_tests quillix quillix-history)
+# The history tests run the real tool and quillix-history from a copy of the program folder, and
+# quillix-image on the images they write; the simulator's own rules say where its readers are.
+target_link_libraries(history_tests PRIVATE quillix_history_tool quillix_sim_core)
+add_dependencies(history_tests quillix quillix-history quillix-image)
 target_compile_definitions(history_tests PRIVATE QUILLIX_BINARY="$<TARGET_FILE:quillix>"
-                                                 QUILLIX_HISTORY_BINARY="$<TARGET_FILE:quillix-history>")
+                                                 QUILLIX_HISTORY_BINARY="$<TARGET_FILE:quillix-history>"
+                                                 QUILLIX_IMAGE_BINARY="$<TARGET_FILE:quillix-image>"
+                                                 QUILLIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # A second process for the test of a history used beside a file dialog (helper/DialogProcess.cpp).
 add_executable(history_dialog_process ${area_dir}/helper/DialogProcess.cpp)

@@ -148,7 +148,13 @@ public:
         }
         return Call(platform::StrPrintf("DT_Download cancel %u", IsCancelRequested()));
     }
-    uint32_t DT_CheckDevInfo() override { return Call("DT_CheckDevInfo"); }
+    // A failed check shows the update tools "Check Device Info Fail!" as the reader's status.
+    uint32_t DT_CheckDevInfo() override {
+        uint32_t result = Call("DT_CheckDevInfo");
+        if (result == 0)
+            BroadcastResult(UM_FW_STATUS, 41905, 0x0120);
+        return result;
+    }
     uint32_t DT_WaitCheckDevInfo(uint32_t flag) override {
         return Call(platform::StrPrintf("DT_WaitCheckDevInfo(%u)", flag));
     }
@@ -716,6 +722,11 @@ TEST_F(VrkThreadTest, EveryDeviceRequestEndsWithOneRecord) {
          {"station update-firmware 0 socket 1 serial SN-A",
           "station update-firmware 1 socket 2 serial SN-B"}},
         {"update tool", 1, {{UM_REQ_CHECK_DEV_INFO, 0, 0}}, {}, {"update-1 check-device 0 socket 0 serial "}},
+        {"failed check of an update tool keeps the code it showed",
+         1,
+         {{UM_REQ_CHECK_DEV_INFO, 0, 0}},
+         {"DT_CheckDevInfo"},
+         {"update-1 check-device 41905 socket 0 serial "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
