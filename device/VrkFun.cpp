@@ -27,12 +27,33 @@ uint32_t CVrkFun::OpenUsbFirst() {
         // A disk the count left out (status byte 4 set) may come before the counted one.
         index = m_dwCountedDisk;
         handle = QDOpenVrkUsbDisk(&index);
+    } else if (handle == 0) {
+        // The count found no disk reader (one that resets is away for a while): the first disk that
+        // the count would count now.
+        handle = OpenCountableDisk();
     }
     if (handle == 0) {
         index = 0;
         handle = QDOpenVrkUsbCdrom(&index);
     }
     return handle;
+}
+
+uint32_t CVrkFun::OpenCountableDisk() {
+    for (uint32_t index = 0;; ++index) {
+        uint32_t wanted = index;
+        m_hDev = QDOpenVrkUsbDisk(&wanted);
+        if (m_hDev == 0)
+            return 0;
+        ReaderStatus status;
+        ReaderStatusEx statusEx;
+        if (ReadStatus(status, statusEx) && status.bytes[4] == 0) {
+            const uint32_t handle = m_hDev;
+            m_hDev = 0;
+            return handle;
+        }
+        CloseDevice();
+    }
 }
 
 uint32_t CVrkFun::OpenDevice() {

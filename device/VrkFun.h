@@ -37,7 +37,8 @@ public:
     static constexpr uint32_t kSocketCount = 3;
 
     // Opens the reader the last count counted: the first storage-class reader, else the disk-only
-    // reader the count found (disk index 0 before any count; none when the count found none).
+    // reader the count found (disk index 0 before any count; when the count found none, the first disk
+    // the count would count now).
     [[nodiscard]] uint32_t OpenDevice();
     // Readers on the configured bus; leaves no device open and m_ReaderInsts filled.
     uint8_t CountReaders();
@@ -113,6 +114,8 @@ private:
     // reader) to m_ReaderInsts, which the history records as where the work was done; 0 is no value.
     void AddReaderInstance(uint32_t instance);
     [[nodiscard]] uint32_t OpenUsbFirst();
+    // The first disk whose status the count would count (byte 4 clear); 0 (nothing open) when none is.
+    [[nodiscard]] uint32_t OpenCountableDisk();
     // Opens the readers by index until one is at `location`; 0 (nothing open) when none is.
     [[nodiscard]] uint32_t OpenReaderAt(const ReaderLocation& location);
     [[nodiscard]] uint32_t FinishFlashOpen(bool reportProgress, uint32_t openResult);

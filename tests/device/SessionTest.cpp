@@ -107,16 +107,18 @@ TEST_F(SessionTest, DiskWithStatusByte4IsNeitherCountedNorSelectable) {
 }
 
 // A disk the count leaves out (status byte 4 set) must not be opened in place of the one it counted,
-// nor when it counted none.
+// nor when it counted none; a reader that was away at the count (resetting) is opened when it is back.
 TEST_F(SessionTest, TheOpenTakesTheReaderTheCountCounted) {
     struct Case {
         const char* leftOut; // readers whose status byte 4 is set
         uint8_t count;
         const char* opened; // the journal's reader prefix of the open that succeeds, or none
+        const char* back;   // a reader counted again between the count and the open (one that was away)
     } cases[] = {
-        {"0", 1, "[1] QDOpenVrkUsbDisk"},
-        {"1", 1, "[0] QDOpenVrkUsbDisk"},
-        {"01", 0, nullptr},
+        {"0", 1, "[1] QDOpenVrkUsbDisk", nullptr},
+        {"1", 1, "[0] QDOpenVrkUsbDisk", nullptr},
+        {"01", 0, nullptr, nullptr},
+        {"01", 0, "[1] QDOpenVrkUsbDisk", "1"},
     };
     for (const Case& c : cases) {
         Start("flash-usb");
@@ -124,14 +126,20 @@ TEST_F(SessionTest, TheOpenTakesTheReaderTheCountCounted) {
         for (const char* reader = c.leftOut; *reader; ++reader)
             m_sim->MustSim(std::string("set ") + *reader + " status.4 1");
         EXPECT_EQ(m_session.CountReaders(), c.count) << c.leftOut;
+        if (c.back)
+            m_sim->MustSim(std::string("set ") + c.back + " status.4 0");
         m_sim->MustSim("journal clear");
         EXPECT_EQ(m_session.OpenDevice(), c.opened ? 1u : 0u) << c.leftOut;
-        std::vector<std::string> opens;
+        // The reader of the last open that gave a handle is the one left open.
+        std::string opened;
         for (const std::string& line : m_sim->Journal())
             if (line.find("QDOpenVrkUsbDisk") != std::string::npos && !line.ends_with("-> 0x0"))
-                opens.push_back(line.substr(0, line.find('(')));
-        EXPECT_EQ(opens, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{})
-            << c.leftOut;
+                opened = line.substr(0, line.find('('));
+        if (c.opened) {
+            EXPECT_EQ(opened, c.opened) << c.leftOut;
+        } else {
+            EXPECT_EQ(m_session.m_hDev, 0u) << c.leftOut;
+        }
         m_session.CloseDevice();
         TearDown();
     }
