@@ -3,7 +3,7 @@
 #include "platform/FileSystem.h"
 
 std::unique_ptr<HistoryStore> OpenHistoryForLookup(const std::string& path, std::string& error) {
-    if (!HistoryAvailable() || !platform::IsRegularFile(path))
+    if (!platform::IsRegularFile(path))
         return nullptr;
     return HistoryStore::Open(path, error, true);
 }

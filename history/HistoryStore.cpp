@@ -255,10 +255,6 @@ private:
     sqlite3* m_pDb = nullptr;
 };
 
-bool HistoryAvailable() {
-    return true;
-}
-
 std::string HistoryStore::LockFilePath(const std::string& path) {
     return path + "-lock";
 }

@@ -61,9 +61,6 @@ private:
     std::mutex m_Lock;
 };
 
-// Whether this build records a history (false in builds without SQLite).
-bool HistoryAvailable();
-
-// The database at `path` opened for reading only; null without `error` when this build keeps no
-// history or no history file exists yet, null with the reason when it cannot be opened.
+// The database at `path` opened for reading only; null without `error` when no history file exists
+// yet, null with the reason when it cannot be opened.
 std::unique_ptr<HistoryStore> OpenHistoryForLookup(const std::string& path, std::string& error);

@@ -19,7 +19,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
 fi
 quillix_install_packages cmake make ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 \
-    googletest libcli11-dev nlohmann-json3-dev qt6-base-dev-tools xvfb xauth
+    googletest libcli11-dev nlohmann-json3-dev qt6-base-dev-tools xvfb xauth libsqlite3-dev dpkg-dev tcl wixl
 
 win_dir=$QUILLIX_ROOT/build-win
 jobs=$(nproc)
@@ -90,6 +90,15 @@ qt_x86_64=$qt_dir
 qt_for i686 "${QUILLIX_QT_MINGW_I686_ARCHIVE:-}"
 qt_i686=$qt_dir
 
+# SQLite for Windows (the history), built once per machine into the cache folder from Debian's source
+# package of the version the Linux build uses, for both processors.
+sqlite_version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
+sqlite_dir=$qt_cache/sqlite3-mingw-$sqlite_version
+if [ ! -f "$sqlite_dir/i686/lib/libsqlite3.a" ]; then
+    echo "Building SQLite $sqlite_version for Windows (once per machine) in $sqlite_dir"
+    "$QUILLIX_ROOT/scripts/build-sqlite-mingw.sh" "$sqlite_dir"
+fi
+
 build_googletest "$QUILLIX_ROOT/cmake/mingw-w64-x86_64.cmake" "$win_dir/googletest"
 build_googletest "$QUILLIX_ROOT/cmake/mingw-w64-i686.cmake" "$win_dir/googletest-i686"
 
@@ -153,10 +162,12 @@ fi
 common_args=(-DQUILLIX_HEADER_ONLY_INCLUDE="$header_only" -DQUILLIX_GUI=ON -DQT_HOST_PATH=/usr
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 quillix_configure windows "$win_dir/quillix" "${common_args[@]}" \
-    -DCMAKE_PREFIX_PATH="$win_dir/googletest;$qt_x86_64" -DQUILLIX_SCREENSHOT_DIR="$win_dir/screenshots"
+    -DCMAKE_PREFIX_PATH="$win_dir/googletest;$qt_x86_64" -DQUILLIX_SCREENSHOT_DIR="$win_dir/screenshots" \
+    -DSQLite3_INCLUDE_DIR="$sqlite_dir/include" -DSQLite3_LIBRARY="$sqlite_dir/x86_64/lib/libsqlite3.a"
 cmake --build "$win_dir/quillix" -j "$jobs"
 quillix_configure windows-i686 "$win_dir/quillix-i686" "${common_args[@]}" \
     -DCMAKE_PREFIX_PATH="$win_dir/googletest-i686;$qt_i686" -DQUILLIX_SCREENSHOT_DIR="$win_dir/screenshots-i686" \
+    -DSQLite3_INCLUDE_DIR="$sqlite_dir/include" -DSQLite3_LIBRARY="$sqlite_dir/i686/lib/libsqlite3.a" \
     -DQUILLIX_UDRVUP_64BIT="$win_dir/quillix/dist/32bitrelease/udrvup.exe"
 cmake --build "$win_dir/quillix-i686" -j "$jobs"
 
@@ -199,13 +210,86 @@ export XAUTHORITY=$xauthority QUILLIX_UI_DISPLAY=$display
 stop_wine
 DISPLAY=$display start_wine
 rm -rf "$win_dir/screenshots" "$win_dir/screenshots-i686"
-# The Windows builds keep no operation history (they are built without the database), so the dialogs'
-# tests of the history's notes and of the serial-number question are not run there.
-quillix_test windows "$win_dir/quillix" -j "$jobs" "${repeat[@]}" -L dialogs -E 'History|SerialReuse'
-quillix_test windows-i686 "$win_dir/quillix-i686" -j "$jobs" "${repeat[@]}" -L dialogs -E 'History|SerialReuse'
+quillix_test windows "$win_dir/quillix" -j "$jobs" "${repeat[@]}" -L dialogs
+quillix_test windows-i686 "$win_dir/quillix-i686" -j "$jobs" "${repeat[@]}" -L dialogs
 stop_all
 xvfb_pid=""
 unset XAUTHORITY QUILLIX_UI_DISPLAY
 
 zip_program_folder "$win_dir/quillix" win64
 zip_program_folder "$win_dir/quillix-i686" win32
+
+# The installers, one per build (scripts/make-msi.sh), each installed over an earlier version of itself,
+# run and removed under Wine, in the test prefix. Wine's menu builder stays off, so the Start-menu entry
+# lands in the prefix only, never among the build machine's own menus.
+export WINEDLLOVERRIDES=winemenubuilder.exe=d
+start_wine
+wine64=/usr/lib/wine/wine64
+windows_path() { "$wine64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+unix_path() { "$wine64" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+windows_variable() { "$wine64" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+# installed_versions LOADER PRODUCT: the DisplayVersion of every installed product named PRODUCT, as the
+# list of installed programs of that loader's kind (32- or 64-bit) shows them, one a line.
+installed_versions() {
+    local loader=$1 product=$2
+    "$loader" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+        awk -v product="$product" '
+            /^HKEY/ { name = ""; version = "" }
+            $1 == "DisplayName" { sub(/^ *DisplayName +REG_SZ +/, ""); name = $0 }
+            $1 == "DisplayVersion" { version = $3 }
+            name == product && version != "" { print version; name = "" }'
+}
+# check_msi BUILD_DIR ARCH SUFFIX LOADER PROGRAM_FILES_VARIABLE PRODUCT
+check_msi() {
+    local build_dir=$1 arch=$2 suffix=$3 loader=$4 program_files_variable=$5 product=$6
+    local version msi earlier folder unix_folder state menu_entries dump listing
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+    msi=$win_dir/quillix-$version-$suffix.msi
+    earlier=$win_dir/msi-test/quillix-0.9.0-$suffix.msi
+    "$QUILLIX_ROOT/scripts/make-msi.sh" "$build_dir" "$arch" "$msi"
+    "$QUILLIX_ROOT/scripts/make-msi.sh" "$build_dir" "$arch" "$earlier" 0.9.0
+    folder="$(windows_variable "$program_files_variable")\Quillix"
+    unix_folder=$(unix_path "$folder")
+    state=$(unix_path "$(windows_variable LOCALAPPDATA)\Quillix")
+    # The Start menu of every user; Wine puts a machine-wide installation's entry into the installing
+    # user's.
+    menu_entries=("$(unix_path "$(windows_variable ProgramData)\Microsoft\Windows\Start Menu\Programs\\$product.lnk")"
+        "$(unix_path "$(windows_variable APPDATA)\Microsoft\Windows\Start Menu\Programs\\$product.lnk")")
+    rm -rf "$state"
+
+    # An earlier version, then this one over it: one product is left, of this version.
+    "$wine64" msiexec /i "$(windows_path "$earlier")" /qn
+    [ "$(installed_versions "$loader" "$product")" = 0.9.0 ] || { echo "$suffix installer: 0.9.0 is not listed as installed" >&2; return 1; }
+    "$wine64" msiexec /i "$(windows_path "$msi")" /qn
+    [ "$(installed_versions "$loader" "$product")" = "$version" ] ||
+        { echo "$suffix installer: not exactly $version listed after the upgrade: $(installed_versions "$loader" "$product")" >&2; return 1; }
+    [ -f "$unix_folder/quillix.exe" ] && [ -f "$unix_folder/quillix-installed.txt" ] ||
+        { echo "$suffix installer: $folder is not there" >&2; return 1; }
+    [ -f "${menu_entries[0]}" ] || [ -f "${menu_entries[1]}" ] ||
+        { echo "$suffix installer: no Start-menu entry $product" >&2; return 1; }
+
+    # The installed tool dumps the simulated reader; quillix-history lists the record, from the user's
+    # state folder.
+    dump=$win_dir/msi-test/dump-$suffix.bin
+    rm -f "$dump"
+    "$loader" "$folder\quillix.exe" -r "$(windows_path "$dump")" ||
+        { echo "$suffix installer: the installed quillix.exe -r failed" >&2; return 1; }
+    [ -s "$dump" ] || { echo "$suffix installer: quillix.exe -r wrote no dump" >&2; return 1; }
+    listing=$("$loader" "$folder\quillix-history.exe" | tr -d '\r')
+    echo "$listing"
+    grep -q ' read ' <<<"$listing" && [ -f "$state/history.db" ] ||
+        { echo "$suffix installer: quillix-history.exe lists no read from $state/history.db" >&2; return 1; }
+
+    # Removed: nothing of it is left but the user's state folder.
+    "$wine64" msiexec /x "$(windows_path "$msi")" /qn
+    [ -z "$(installed_versions "$loader" "$product")" ] || { echo "$suffix installer: still listed after removal" >&2; return 1; }
+    [ ! -e "$unix_folder" ] && [ ! -e "${menu_entries[0]}" ] && [ ! -e "${menu_entries[1]}" ] ||
+        { echo "$suffix installer: $folder or its Start-menu entry is left after removal" >&2; return 1; }
+    ! "$loader" reg query 'HKLM\Software\Quillix' >/dev/null 2>&1 ||
+        { echo "$suffix installer: its registry key is left after removal" >&2; return 1; }
+    [ -f "$state/history.db" ] || { echo "$suffix installer: the removal took the user's state folder" >&2; return 1; }
+    echo "Windows installer ($suffix) installed, upgraded, ran and removed under Wine: $msi"
+}
+check_msi "$win_dir/quillix" x64 win64 "$wine64" ProgramFiles "Quillix"
+check_msi "$win_dir/quillix-i686" x86 win32 /usr/lib/wine/wine "ProgramFiles(x86)" "Quillix (32-bit)"
+stop_wine

@@ -49,8 +49,7 @@ std::vector<ReusedSerial> FindReusedSerials(const std::vector<PlannedSerial>& pl
                                             const FirstWriteLookup& lookup);
 
 // The same, looked up in the history database of the settings. Nothing when "Serial Reuse Question" is
-// 0, the build keeps no history or no history exists yet; a history that cannot be read posts a
-// history note and asks nothing.
+// 0 or no history exists yet; a history that cannot be read posts a history note and asks nothing.
 std::vector<ReusedSerial> FindReusedSerialsInHistory(const std::vector<PlannedSerial>& planned);
 
 // "2026-12-10T13:57:34.123Z" as "2026-12-10 13:57:34 UTC"; a time of another form stays as it is.

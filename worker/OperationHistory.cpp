@@ -83,8 +83,7 @@ OperationRecord StartRecord(const std::string& tool, const std::string& operatio
 void FinishRecord(OperationRecord& record, uint32_t startTick, uint32_t result) {
     record.result = result;
     record.elapsedMs = platform::GetTickCount() - startTick;
-    // Builds without a database record nothing and say nothing about it.
-    if (!ReadHistorySettings(g_pConfigIni).bEnabled || (!g_pRecorderOverride.load() && !HistoryAvailable()))
+    if (!ReadHistorySettings(g_pConfigIni).bEnabled)
         return;
     std::string error;
     if (!Recorder().Append(record, error))

@@ -4,6 +4,7 @@
 // backups before a write.
 #include "history/HistoryStore.h"
 #include "history/Sha256.h"
+#include "tests/support/NativePath.h"
 #include "tests/support/Process.h"
 #include "tests/support/SimReader.h"
 
@@ -117,9 +118,9 @@ TEST(HistoryCommandLine, FailedDumpNamesNoFile) {
         SCOPED_TRACE(c.name);
         ToolFolder tool("", c.preset);
         tool.m_sim.Write("file", "not a folder");
-        RunResult read = tool.Run({"-r", tool.m_sim.File(c.dump)});
+        RunResult read = tool.Run({"-r", tool.m_sim.File(testsupport::NativePath(c.dump))});
         ASSERT_NE(read.status, 0) << read.err;
-        EXPECT_FALSE(std::filesystem::exists(tool.m_sim.File(c.dump)));
+        EXPECT_FALSE(std::filesystem::exists(tool.m_sim.File(testsupport::NativePath(c.dump))));
         std::vector<OperationRecord> records = tool.Records();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_NE(records[0].result, 0u);
@@ -228,7 +229,7 @@ TEST(HistoryCommandLine, BackupIsTheMemoryBeforeTheWrite) {
     EXPECT_EQ(records[0].result, 0u);
     EXPECT_EQ(records[1].operation, "write");
     const std::string& backup = records[0].dumpPath;
-    EXPECT_EQ(backup.rfind(tool.m_sim.File("backups/"), 0), 0u) << backup;
+    EXPECT_EQ(backup.rfind(tool.m_sim.File(testsupport::NativePath("backups/")), 0), 0u) << backup;
     EXPECT_TRUE(backup.ends_with("-Chip_E-EEPROM.bin")) << backup;
     EXPECT_EQ(testsupport::ReadFileBytes(backup), before);
     EXPECT_EQ(records[0].dumpSha256, Sha256Of(before));
@@ -262,7 +263,7 @@ TEST(HistoryCommandLine, HistoryToolListsWhatTheRunsRecorded) {
     std::string history = testsupport::CopyInto(QUILLIX_HISTORY_BINARY, tool.m_sim.Path());
     RunResult count = testsupport::RunProgram(history, {"--count"});
     EXPECT_EQ(count.status, 0) << count.err;
-    EXPECT_EQ(count.out, "1\n");
+    EXPECT_EQ(count.out, testsupport::PlatformText("1\n"));
 }
 
 } // namespace

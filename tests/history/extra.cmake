@@ -1,6 +1,8 @@
 # The history tests run the real tool and quillix-history from a copy of the program folder, and
-# quillix-image on the images they write; the simulator's own rules say where its readers are.
-target_link_libraries(history_tests PRIVATE quillix_history_tool quillix_sim_core)
+# quillix-image on the images they write; the simulator's own rules say where its readers are. One test
+# reads the database with SQLite itself.
+find_package(SQLite3 REQUIRED)
+target_link_libraries(history_tests PRIVATE quillix_history_tool quillix_sim_core SQLite::SQLite3)
 add_dependencies(history_tests quillix quillix-history quillix-image)
 target_compile_definitions(history_tests PRIVATE QUILLIX_BINARY="$<TARGET_FILE:quillix>"
                                                  QUILLIX_HISTORY_BINARY="$<TARGET_FILE:quillix-history>"
