@@ -18,19 +18,30 @@ LogFile::~LogFile() {
 
 bool LogFile::Open(const std::string& path, Mode mode) {
     Close();
+    const std::wstring wide = win::Widen(path);
     const bool replace = mode == Mode::Replace;
-    const DWORD attributes = GetFileAttributesW(win::Widen(path).c_str());
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    // A link, folder or device planted under the log's name is left alone.
+    constexpr DWORD kNotARegularFile =
+        FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotARegularFile) != 0)
+        return false;
     if (replace && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        SetFileAttributesW(win::Widen(path).c_str(),
-                           attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+        SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    // A link made after the check is opened as itself, never followed, and then refused below; so the
+    // file is truncated only once it is known to be a plain file.
     HANDLE file =
-        CreateFileW(win::Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    replace             ? CREATE_ALWAYS
-                    : mode == Mode::New ? CREATE_NEW
-                                        : OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    mode == Mode::New ? CREATE_NEW : OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & kNotARegularFile) != 0 || (replace && !SetEndOfFile(file))) {
+        CloseHandle(file);
+        return false;
+    }
     m_handle = reinterpret_cast<intptr_t>(file);
     return true;
 }

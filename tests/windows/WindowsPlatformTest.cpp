@@ -220,4 +220,28 @@ TEST(WindowsTraceTest, LogFileReplacesTheOldFileAndAppendsUnbuffered) {
     EXPECT_EQ(platform::CurrentThreadId(), GetCurrentThreadId());
 }
 
+// A folder under the log's name is left alone, and so is the file a link there names.
+TEST(WindowsTraceTest, LogFileNeverWritesThroughALinkOrIntoAFolder) {
+    TempDir dir;
+    dir.Write("secret", "secret");
+    ASSERT_TRUE(CreateDirectoryW(platform::win::Widen(dir.File("folder.log")).c_str(), nullptr));
+    platform::LogFile log;
+    EXPECT_FALSE(log.Create(dir.File("folder.log")));
+    EXPECT_FALSE(log.OpenForAppend(dir.File("folder.log")));
+
+    if (!CreateSymbolicLinkW(platform::win::Widen(dir.File("Quillix.log")).c_str(),
+                             platform::win::Widen(dir.File("secret")).c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        GTEST_SKIP() << "this system makes no symbolic links here (error " << GetLastError() << ")";
+    // Windows refuses the link; Wine, whose links are host links, may replace the link by the log. Either
+    // way the named file keeps its content.
+    if (log.Create(dir.File("Quillix.log")))
+        log.Append("log", 3);
+    log.Close();
+    if (log.OpenForAppend(dir.File("Quillix.log")))
+        log.Append("log", 3);
+    log.Close();
+    EXPECT_EQ(dir.Read("secret"), "secret");
+}
+
 } // namespace
