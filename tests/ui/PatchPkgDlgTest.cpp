@@ -244,7 +244,7 @@ TEST_F(PatchPkgDlg3Test, ChoosesTheSectionOfTheReaderAndUpdates) {
     EXPECT_EQ(dlg->m_bHasRomVersions, 0u);
     Screenshot("update-table-ready");
 
-    Click(Dlg::IDC_UPDATE);
+    ClickWhenEnabled(Dlg::IDC_UPDATE);
     Screenshot("update-table-running");
     WaitForBoxes(1);
     EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_FW_UPDATE_SUCCEED));
@@ -253,7 +253,7 @@ TEST_F(PatchPkgDlg3Test, ChoosesTheSectionOfTheReaderAndUpdates) {
     Screenshot("update-table-updated");
 
     Sim().MustSim("fault 0 fail QDEraseFlash2 1000");
-    Click(Dlg::IDC_UPDATE);
+    ClickWhenEnabled(Dlg::IDC_UPDATE);
     WaitForBoxes(2);
     EXPECT_EQ(m_boxes.shown[1].text, LoadMessage(IDS_ERASE_FLASH_FAIL));
     EXPECT_EQ(m_boxes.shown[1].icon, MsgIcon::Error);

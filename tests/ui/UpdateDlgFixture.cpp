@@ -75,6 +75,11 @@ void UpdateDlgFixture::Click(int id) {
     Control<QPushButton>(id)->click();
 }
 
+void UpdateDlgFixture::ClickWhenEnabled(int id) {
+    ASSERT_TRUE(uitest::PumpUntil([&] { return Enabled(id); })) << id;
+    Click(id);
+}
+
 std::string UpdateDlgFixture::FirmwareFromReader(const std::string& name, int reader) {
     const std::string path = m_sim->File(name);
     m_sim->MustSim("read " + std::to_string(reader) + " flash " + path);

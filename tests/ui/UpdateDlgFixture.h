@@ -58,6 +58,10 @@ protected:
     std::string ShownText(int id);
     bool Enabled(int id);
     void Click(int id);
+    // Clicks `id` once it is enabled. The reader's reconnect after an update, or a fault set in the
+    // simulator, can start a check just after the dialog looked idle; Update is disabled during it and
+    // a click then does nothing, as on screen.
+    void ClickWhenEnabled(int id);
 
     // The reader's flash as a firmware file of the program folder; returns its path.
     std::string FirmwareFromReader(const std::string& name, int reader = 0);
