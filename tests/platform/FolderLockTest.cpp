@@ -1,42 +1,13 @@
 #include "platform/FolderLock.h"
 
+#include "tests/support/FolderLockHolder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <thread>
-
 namespace {
 
-// Holds the lock of a folder on a thread of its own until Release.
-class Holder {
-public:
-    explicit Holder(const std::string& folder) {
-        std::future<bool> result = m_taken.get_future();
-        m_thread = std::thread([this, folder] {
-            platform::FolderLock lock;
-            m_taken.set_value(lock.TryLock(folder) == platform::FolderLock::Attempt::kTaken);
-            m_release.get_future().wait();
-        });
-        m_held = result.get();
-    }
-    ~Holder() { Release(); }
-    void Release() {
-        if (!m_thread.joinable())
-            return;
-        m_release.set_value();
-        m_thread.join();
-    }
-    bool Held() const { return m_held; }
-
-private:
-    // Members, so that neither promise ends while the holder's thread still uses it.
-    std::promise<bool> m_taken;
-    std::promise<void> m_release;
-    std::thread m_thread;
-    bool m_held = false;
-};
+using Holder = testsupport::FolderLockHolder;
 
 TEST(FolderLock, OneHolderAtATimeUntilItLetsGo) {
     testsupport::TempDir folder;

@@ -4,6 +4,7 @@
 #include "platform/FakeClock.h"
 #include "platform/FolderLock.h"
 #include "platform/ProgramFolder.h"
+#include "tests/support/FolderLockHolder.h"
 #include "tests/support/ProcessGlobals.h"
 #include "tests/support/TempDir.h"
 #include "worker/OperationHistory.h"
@@ -12,39 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <future>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// Holds the lock of the program folder on a thread of its own, as another process would, until Release.
-class OtherProcess {
-public:
-    OtherProcess() {
-        std::future<bool> result = m_taken.get_future();
-        m_thread = std::thread([this] {
-            platform::FolderLock lock;
-            m_taken.set_value(lock.TryLock(GetProgramFolder()) == platform::FolderLock::Attempt::kTaken);
-            m_release.get_future().wait();
-        });
-        m_held = result.get();
-    }
-    ~OtherProcess() { Release(); }
-    void Release() {
-        if (!m_thread.joinable())
-            return;
-        m_release.set_value();
-        m_thread.join();
-    }
-    bool Held() const { return m_held; }
-
-private:
-    // Members, so that neither promise ends while the holder's thread still uses it.
-    std::promise<bool> m_taken;
-    std::promise<void> m_release;
-    std::thread m_thread;
-    bool m_held = false;
+// Another process holding the program folder's lock.
+struct OtherProcess : testsupport::FolderLockHolder {
+    OtherProcess() : FolderLockHolder(GetProgramFolder()) {}
 };
 
 // The fake clock, with something to do at one of the sleeps.
