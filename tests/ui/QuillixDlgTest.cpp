@@ -8,11 +8,11 @@
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
 #include "model/Messages.h"
-#include "platform/FakeClock.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "tests/support/FileTimes.h"
 #include "tests/support/SimReader.h"
+#include "tests/support/YieldingFakeClock.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DetailDlgLink.h"
 #include "worker/VrkThread.h"
@@ -162,7 +162,7 @@ protected:
         return Folder().File(name);
     }
 
-    platform::FakeClock m_clock;
+    testsupport::YieldingFakeClock m_clock;
     uitest::RecordingMessageBoxes m_boxes;
     uitest::ScriptedFileDialogs m_files;
     std::unique_ptr<SimReader> m_sim;

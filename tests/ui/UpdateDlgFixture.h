@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ResultDialog.h"
-#include "platform/FakeClock.h"
 #include "tests/support/SimReader.h"
+#include "tests/support/YieldingFakeClock.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ResultDialog.h"
 #include "view/update/StatusTone.h"
@@ -70,7 +70,7 @@ protected:
 
     testsupport::SimReader& Sim() { return *m_sim; }
 
-    platform::FakeClock m_clock;
+    testsupport::YieldingFakeClock m_clock;
     uitest::RecordingMessageBoxes m_boxes;
     uitest::ScriptedFileDialogs m_files;
     std::unique_ptr<testsupport::SimReader> m_sim;
