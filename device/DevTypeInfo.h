@@ -7,7 +7,9 @@
 #include "model/MpConfig.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The configured chip: its memory kind and bus, its image buffers, the vendor fields of its images and
 // every device operation. One of the eight leaf classes is created per process (CreateDevTypeInfo).
@@ -77,6 +79,15 @@ public:
     std::string m_strDevFwInfo;
     std::string m_strSocketFile[kSocketCount];
     std::string m_strSocketText[kSocketCount];
+
+    // What the last write put into the memory when it changed its image on the way (a FLASH write that
+    // keeps the reader's vendor information): the bytes, and where their vendor area starts. Empty when
+    // the write wrote its image as given; the history clears it before each operation.
+    struct MergedWrite {
+        std::vector<uint8_t> bytes;
+        std::optional<size_t> vendorOffset;
+    };
+    MergedWrite m_mergedWrite;
 
 protected:
     explicit CDevTypeInfo(DevTypeClass devClass) : m_devClass(devClass) {}

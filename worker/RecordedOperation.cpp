@@ -10,6 +10,10 @@
 #include "worker/OperationHistory.h"
 #include "worker/ReaderLock.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 namespace {
 
 // An image field that reads as this holds no value.
@@ -25,41 +29,63 @@ bool IsSocket(const std::optional<uint32_t>& socket) {
     return socket && *socket >= 1 && *socket <= CDevTypeInfo::kSocketCount;
 }
 
+std::span<const uint8_t> BytesOf(CDevTypeInfo& dev, RecordedImage image) {
+    switch (image) {
+    case RecordedImage::Upload:
+        return {dev.GetDataUp(), dev.GetDataUpSize()};
+    case RecordedImage::Download:
+        return {dev.GetDataDown(), dev.GetDataDownSize()};
+    case RecordedImage::Merged:
+        return dev.m_mergedWrite.bytes;
+    case RecordedImage::None:
+        break;
+    }
+    return {};
+}
+
+// The vendor fields of an image whose vendor area LocateVendorFields found.
+ImageFields FieldsOf(CDevTypeInfo& dev, RecordedImage image) {
+    if (image == RecordedImage::Upload)
+        return dev.UploadFields();
+    if (image == RecordedImage::Download)
+        return dev.DownloadFields();
+    std::vector<uint8_t>& merged = dev.m_mergedWrite.bytes;
+    const size_t offset = std::min(dev.m_mergedWrite.vendorOffset.value_or(0), merged.size());
+    return dev.FieldsOf(merged.data() + offset, merged.size() - offset);
+}
+
 // Fills in what the operation wrote or read; returns which image that is.
 RecordedImage DescribeImage(CDevTypeInfo& dev, const RecordedOperation& op, uint32_t result,
                             OperationRecord& record) {
-    switch (op.image) {
-    case ImageRole::None:
+    if (op.image == ImageRole::None)
         return RecordedImage::None;
-    case ImageRole::ReadInto:
+    if (op.image == ImageRole::ReadInto) {
         // A failed read wrote no file and has no image: the record names neither.
         if (result != 1)
             return RecordedImage::None;
         record.dumpPath = op.dumpPath;
         if (dev.GetDataUpSize() != 0)
-            record.dumpSha256 = Sha256Hex({dev.GetDataUp(), dev.GetDataUpSize()});
+            record.dumpSha256 = Sha256Hex(BytesOf(dev, RecordedImage::Upload));
         return RecordedImage::Upload;
-    case ImageRole::WriteFromUpload:
-        if (dev.GetDataUpSize() != 0) {
-            record.imageSha256 = Sha256Hex({dev.GetDataUp(), dev.GetDataUpSize()});
-            if (LocateVendorFields(dev, RecordedImage::Upload))
-                record.serial = dev.UploadFields().GetSerialNumber();
-        }
-        return RecordedImage::Upload;
-    case ImageRole::WriteFromDownload:
-    case ImageRole::Firmware:
-        record.imagePath = op.imagePath.empty() ? dev.m_strDownloadFile : op.imagePath;
-        if (dev.GetDataDownSize() != 0)
-            record.imageSha256 = Sha256Hex({dev.GetDataDown(), dev.GetDataDownSize()});
-        if (op.image == ImageRole::Firmware) {
-            if (IsSocket(op.socket))
-                record.serial = dev.m_strSocketText[*op.socket - 1];
-        } else if (dev.GetDataDownSize() != 0 && LocateVendorFields(dev, RecordedImage::Download)) {
-            record.serial = dev.DownloadFields().GetSerialNumber();
-        }
-        return RecordedImage::Download;
     }
-    return RecordedImage::None;
+    // A write that merged the reader's vendor information into its image (FLASH) wrote neither image
+    // as it stands: the merged one is what the memory holds.
+    const RecordedImage written = !dev.m_mergedWrite.bytes.empty()         ? RecordedImage::Merged
+                                  : op.image == ImageRole::WriteFromUpload ? RecordedImage::Upload
+                                                                           : RecordedImage::Download;
+    if (op.image != ImageRole::WriteFromUpload)
+        record.imagePath = op.imagePath.empty() ? dev.m_strDownloadFile : op.imagePath;
+    const std::span<const uint8_t> bytes = BytesOf(dev, written);
+    if (!bytes.empty())
+        record.imageSha256 = Sha256Hex(bytes);
+    if (op.image == ImageRole::Firmware && written != RecordedImage::Merged) {
+        // The serial number a station wrote with the firmware is its socket's.
+        if (IsSocket(op.socket))
+            record.serial = dev.m_strSocketText[*op.socket - 1];
+    } else if (!bytes.empty() && LocateVendorFields(dev, written)) {
+        record.serial = FieldsOf(dev, written).GetSerialNumber();
+    }
+    return written;
 }
 
 } // namespace
@@ -69,6 +95,7 @@ uint32_t RunRecordedOperation(CDevTypeInfo& dev, const RecordedOperation& op,
     // Held from the backup to the record's end: another process's write never lands between them.
     platform::FolderLock readers;
     const bool locked = LockReaders(readers);
+    dev.m_mergedWrite = {};
     if (locked && op.backup && !BackupBeforeWrite(dev, op.tool))
         return 0;
     const uint32_t start = platform::GetTickCount();
@@ -99,6 +126,8 @@ bool LocateVendorFields(CDevTypeInfo& dev, RecordedImage image) {
         return dev.CheckUploadImage();
     case RecordedImage::Download:
         return dev.CheckDownloadImage();
+    case RecordedImage::Merged:
+        return dev.m_mergedWrite.vendorOffset.has_value();
     case RecordedImage::None:
         break;
     }
@@ -107,7 +136,7 @@ bool LocateVendorFields(CDevTypeInfo& dev, RecordedImage image) {
 
 void AddReaderIdentity(OperationRecord& record, CDevTypeInfo& dev, RecordedImage image) {
     if (LocateVendorFields(dev, image)) {
-        ImageFields fields = image == RecordedImage::Upload ? dev.UploadFields() : dev.DownloadFields();
+        ImageFields fields = FieldsOf(dev, image);
         record.vid = KnownField(fields.GetVID());
         record.pid = KnownField(fields.GetPID());
         record.fwVersion = KnownField(fields.GetFWVER());

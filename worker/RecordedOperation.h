@@ -43,7 +43,7 @@ uint32_t RunRecordedOperation(CDevTypeInfo& dev, const RecordedOperation& op,
                               const std::function<uint32_t()>& run);
 
 // The image of the device-type object a record's fields come from.
-enum class RecordedImage { None, Upload, Download };
+enum class RecordedImage { None, Upload, Download, Merged };
 
 // Whether the image is one of the configured chip's, by the chip's own check, which also finds where
 // its vendor fields lie (a FLASH image's vendor block sits near its end). An image it refuses has no

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -429,6 +430,10 @@ uint32_t CMpFlow_Flash::FF_Download(const uint8_t* data, uint32_t size) {
         if (!HoldInfoMerge(mode, size, data))
             return 0;
         image = GetWorkBuf2();
+        const uint8_t* vendor = FindInfoBlock(size, GetWorkBuf2());
+        m_mergedWrite.bytes.assign(image, image + size);
+        m_mergedWrite.vendorOffset =
+            vendor ? std::optional<size_t>(static_cast<size_t>(vendor - image)) : std::nullopt;
     }
     ApplyIcBugPatch();
     return (this->*MethodOf(mode).writeRetry)(image, size);

@@ -107,4 +107,53 @@ TEST(HistoryRecordFields, AWriteRecordsTheImageWrittenAndTheReader) {
     }
 }
 
+// With "Flash HoldInfo=1" the reader keeps its VID, PID and strings: the write merges them into the
+// image, and the record is of the merged image the flash now holds, not of the file.
+TEST(HistoryRecordFields, AFlashWriteKeepingTheReadersInformationRecordsTheMergedImage) {
+    testsupport::SimReader sim("flash-usb");
+    std::string ini = SampleIni("flash-usb");
+    ini = std::regex_replace(ini, std::regex("Flash HoldInfo=0"), "Flash HoldInfo=1");
+    sim.Write("Chip.ini", ini);
+    sim.Write("config.ini", "[Quillix Config]\nIni Name=Chip.ini\n");
+    const std::string tool = testsupport::CopyInto(QUILLIX_BINARY, sim.Path());
+    testsupport::RunOptions options;
+    options.setEnvironment = {{"QUILLIX_SIM_DIR", sim.StateDir()}};
+    auto show = [&](const std::string& name) {
+        RunResult shown = RunProgram(QUILLIX_IMAGE_BINARY,
+                                     {"show", "--json", sim.File(name), "--ic", sim.File("Chip.ini")});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        return shown.out;
+    };
+
+    ASSERT_EQ(RunProgram(tool, {"-r", sim.File("base.bin")}, options).status, 0);
+    RunResult made = RunProgram(
+        QUILLIX_IMAGE_BINARY, {"set", sim.File("base.bin"), "-o", sim.File("unit.bin"), "--ic",
+                               sim.File("Chip.ini"), "--vid", "1D6B", "--pid", "0104", "--serial", "SN0042"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    RunResult write = RunProgram(tool, {"-w", sim.File("unit.bin")}, options);
+    ASSERT_EQ(write.status, 0) << write.err;
+    ASSERT_EQ(RunProgram(tool, {"-r", sim.File("after.bin")}, options).status, 0);
+    const std::string before = show("base.bin");
+    const std::string after = show("after.bin");
+    ASSERT_NE(ShownNumber(before, "vid"), 0x1D6Bu) << "the reader's own VID must differ from the file's";
+    EXPECT_EQ(ShownNumber(after, "vid"), ShownNumber(before, "vid")) << "the reader kept its VID";
+
+    std::string error;
+    std::unique_ptr<HistoryStore> store = HistoryStore::Open(sim.File("history.db"), error, true);
+    ASSERT_TRUE(store) << error;
+    std::vector<OperationRecord> records = store->Query({}, error);
+    ASSERT_EQ(records.size(), 3u) << error;
+    const OperationRecord& r = records[1];
+    EXPECT_EQ(r.operation, "write");
+    EXPECT_EQ(r.vid, ShownNumber(before, "vid"));
+    EXPECT_EQ(r.pid, ShownNumber(before, "pid"));
+    std::smatch serial;
+    ASSERT_TRUE(std::regex_search(after, serial, std::regex("\"serial\": *\"([^\"]*)\""))) << after;
+    EXPECT_EQ(r.serial, serial[1].str());
+    EXPECT_NE(r.serial, "SN0042");
+    const std::string flash = testsupport::ReadFileBytes(sim.File("after.bin"));
+    EXPECT_EQ(r.imageSha256, Sha256Hex({reinterpret_cast<const uint8_t*>(flash.data()), flash.size()}));
+    EXPECT_EQ(r.imagePath, sim.File("unit.bin"));
+}
+
 } // namespace

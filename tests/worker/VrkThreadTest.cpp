@@ -146,6 +146,7 @@ public:
             m_downloadStarted->set_value();
             m_downloadRelease->wait();
         }
+        Merge();
         return Call(platform::StrPrintf("DT_Download cancel %u", IsCancelRequested()));
     }
     // A failed check shows the update tools "Check Device Info Fail!" as the reader's status.
@@ -161,6 +162,7 @@ public:
     uint32_t DT_GetFwVersion() override { return Call("DT_GetFwVersion"); }
     uint32_t DT_LoadFwVersion() override { return Call("DT_LoadFwVersion"); }
     uint32_t DT_UpdateSocket(uint32_t socket) override {
+        Merge();
         return Call(
             platform::StrPrintf("DT_UpdateSocket(%u) current %d", socket, g_pVrkThread->GetCurrentSocket()));
     }
@@ -177,6 +179,9 @@ public:
     uint32_t DT_WaitReaders() override { return Call("DT_WaitReaders"); }
 
     std::vector<std::string> failing;
+    // When set, the writes keep the reader's vendor information: they merge it into their image, which
+    // is then m_readImage.
+    bool m_merges = false;
     std::vector<uint8_t> m_readImage;
     std::deque<std::vector<uint8_t>> m_misreads;
     uint32_t m_dwScanFinds = 0;
@@ -187,6 +192,10 @@ public:
     std::shared_future<void>* m_downloadRelease = nullptr;
 
 private:
+    void Merge() {
+        if (m_merges)
+            m_mergedWrite = {m_readImage, 0};
+    }
     uint32_t Call(const std::string& what) {
         m_journal.Add(what);
         return std::find(failing.begin(), failing.end(), what) == failing.end() ? 1 : 0;
@@ -701,6 +710,7 @@ TEST_F(VrkThreadTest, EveryDeviceRequestEndsWithOneRecord) {
         std::vector<std::array<uint64_t, 3>> requests;
         std::vector<std::string> failing;
         std::vector<std::string> records;
+        bool merges = false;
     } cases[] = {
         {"read", 0, {{UM_REQ_READ, 0, 0}}, {}, {"main read 0 socket 0 serial "}},
         {"failed read keeps its code",
@@ -721,6 +731,15 @@ TEST_F(VrkThreadTest, EveryDeviceRequestEndsWithOneRecord) {
          {"DT_UpdateSocket(2) current 2"},
          {"station update-firmware 0 socket 1 serial SN-A",
           "station update-firmware 1 socket 2 serial SN-B"}},
+        {"writes that keep the reader's information record the serial number the memory holds",
+         5,
+         {{UM_REQ_UPDATE_ALL, 0, 0}, {UM_REQ_DOWNLOAD, 0, 0}},
+         {},
+         {"station update-firmware 0 socket 1 serial 00007464",
+          "station update-firmware 0 socket 2 serial 00007464",
+          "station update-firmware 0 socket 3 serial 00007464",
+          "station download 0 socket 0 serial 00007464"},
+         true},
         {"update tool", 1, {{UM_REQ_CHECK_DEV_INFO, 0, 0}}, {}, {"update-1 check-device 0 socket 0 serial "}},
         {"failed check of an update tool keeps the code it showed",
          1,
@@ -734,6 +753,7 @@ TEST_F(VrkThreadTest, EveryDeviceRequestEndsWithOneRecord) {
         MemoryRecorder recorder;
         RecordingDevice& device = UseRecordingDevice();
         device.failing = c.failing;
+        device.m_merges = c.merges;
         device.m_readImage = DefaultImage();
         device.m_strSocketText[0] = "SN-A";
         device.m_strSocketText[1] = "SN-B";
