@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,7 +85,10 @@ bool CEestrFormat::Encode(uint8_t* image, size_t size, uint8_t start, uint8_t co
     std::array<std::string, kLunStringCount> lun;
     size_t needed = 0;
     auto narrow = [&](const std::string& text, size_t maxChars, std::string& out) {
-        out = platform::Utf8ToLatin1(text);
+        std::optional<std::string> latin1 = platform::Utf8ToLatin1(text);
+        if (!latin1)
+            return false;
+        out = std::move(*latin1);
         if (out.size() > maxChars || out.find('\0') != std::string::npos)
             return false;
         // A record as long as the whole area would not decode again.

@@ -29,7 +29,7 @@ public:
     void Decode(const uint8_t* image, size_t size, uint8_t start, uint8_t configAddr, uint8_t preOffset);
     // Writes the strings back, zero-filling the rest of the area. False, with nothing written, when the
     // area lies outside the image, the records do not fit, or a string is longer than its record carries
-    // (or holds a zero character), since such an area would decode differently.
+    // (or holds a zero character), since such an area would decode differently, or has no Latin-1 form.
     bool Encode(uint8_t* image, size_t size, uint8_t start, uint8_t configAddr, uint8_t preOffset) const;
 
     std::array<std::string, kUsbStringCount> m_UsbStrings;

@@ -59,7 +59,10 @@ std::optional<size_t> WriteInquiryString(uint8_t* image, size_t size, uint8_t cf
     const size_t width = InquiryFieldWidth(which);
     if (!FieldFits(image, size, start, width))
         return std::nullopt;
-    std::string bytes = platform::Utf8ToLatin1(text);
+    const std::optional<std::string> latin1 = platform::Utf8ToLatin1(text);
+    if (!latin1)
+        return std::nullopt;
+    const std::string& bytes = *latin1;
     const size_t copied = std::min(bytes.size(), width);
     std::memset(image + start, ' ', width);
     std::memcpy(image + start, bytes.data(), copied);

@@ -21,6 +21,7 @@ std::optional<std::string> ReadInquiryString(const uint8_t* image, size_t size, 
                                              InquiryField which, size_t keepLength);
 
 // Blank-fills the field and copies the Latin-1 text into it, cut to the field's width. Returns the number
-// of bytes copied; none (nothing written) when the field does not lie wholly inside the image.
+// of bytes copied; none (nothing written) when the field does not lie wholly inside the image or the
+// text has no Latin-1 form.
 std::optional<size_t> WriteInquiryString(uint8_t* image, size_t size, uint8_t cfg, InquiryField which,
                                          const std::string& text);

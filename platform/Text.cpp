@@ -157,16 +157,14 @@ std::string Latin1ToUtf8(const std::string& bytes) {
     return out;
 }
 
-std::string Utf8ToLatin1(const std::string& text) {
+std::optional<std::string> Utf8ToLatin1(const std::string& text) {
     std::string out;
     size_t pos = 0;
     while (pos < text.size()) {
         char32_t cp;
-        if (!DecodeUtf8(text, pos, cp)) {
-            cp = '?';
-            ++pos;
-        }
-        out += cp <= 0xFF ? static_cast<char>(cp) : '?';
+        if (!DecodeUtf8(text, pos, cp) || cp > 0xFF)
+            return std::nullopt;
+        out += static_cast<char>(cp);
     }
     return out;
 }

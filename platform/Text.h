@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <optional>
 #include <string>
 
 // Format checking of printf-style functions. MinGW's "printf" archetype checks the Microsoft runtime's
@@ -28,10 +29,10 @@ bool IsValidUtf8(const std::string& bytes);
 // Byte strings from INI files as text: valid UTF-8 stays, anything else is read as Windows-1252.
 std::string IniBytesToUtf8(const std::string& bytes);
 
-// Strings inside memory images are Latin-1 (byte value = code point). A character above U+00FF
-// becomes '?'.
+// Strings inside memory images are Latin-1 (byte value = code point). Text that is not UTF-8, or has a
+// character above U+00FF, has no Latin-1 form: nullopt, never a lookalike such as '?'.
 std::string Latin1ToUtf8(const std::string& bytes);
-std::string Utf8ToLatin1(const std::string& text);
+std::optional<std::string> Utf8ToLatin1(const std::string& text);
 
 // Number of characters (code points) of UTF-8 text.
 size_t CharCount(const std::string& text);

@@ -169,4 +169,21 @@ TEST_F(EepromUsbLayout, StringsRoundTripThroughTheArea) {
     EXPECT_EQ(layout.GetLunStr(image.data(), image.size(), 8), "");
 }
 
+// An image holds Latin-1 text: a character beyond it, or bytes that are not UTF-8, are refused with the
+// image unchanged, never stored as a lookalike such as '?'.
+TEST_F(EepromUsbLayout, TextWithoutALatin1FormIsRefused) {
+    ASSERT_TRUE(layout.SetUSBStrings(image.data(), image.size(), "Maker", "Reader", "0001"));
+    const std::vector<uint8_t> before = image;
+    for (const std::string text : {"\xCE\xA9-01", "\xE6\x97\xA5\xE6\x9C\xAC", "caf\xE9"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(layout.SetUSBStrings(image.data(), image.size(), "Maker", "Reader", text));
+        EXPECT_FALSE(layout.SetLunStr(image.data(), image.size(), 2, text));
+        EXPECT_FALSE(layout.SetInquiry(image.data(), image.size(), InquiryField::Product, text));
+        EXPECT_EQ(image, before);
+    }
+    // Latin-1 itself is stored exactly.
+    ASSERT_TRUE(layout.SetUSBStrings(image.data(), image.size(), "Maker", "Caf\xC3\xA9", "0001"));
+    EXPECT_EQ(layout.GetUsbString(image.data(), image.size(), 1), "Caf\xC3\xA9");
+}
+
 } // namespace

@@ -177,12 +177,18 @@ TEST(EestrFormat, AreaLengthOutsideZeroTo128CountsAsEmpty) {
     EXPECT_EQ(CEestrFormat::AreaLength(image.data(), image.size(), kStart, kConfigAddr, 20), 83u);
 }
 
-TEST(EestrFormat, CharactersAboveLatin1BecomeQuestionMarks) {
+// Latin-1 is stored byte for byte; a character beyond it has no byte, and nothing is written for it
+// (never a '?' in its place).
+TEST(EestrFormat, CharactersAboveLatin1AreRefused) {
     std::vector<uint8_t> image = ImageWithArea(40);
     CEestrFormat strings;
-    strings.m_UsbStrings = {"Caf\xC3\xA9", "\xE2\x82\xAC", "s"};
+    strings.m_UsbStrings = {"Caf\xC3\xA9", "x", "s"};
     ASSERT_TRUE(strings.Encode(image.data(), image.size(), kStart, kConfigAddr, 0));
-    EXPECT_EQ(Area(image, 11), (std::vector<uint8_t>{6, 3, 'C', 'a', 'f', 0xE9, 3, 3, '?', 3, 3}));
+    EXPECT_EQ(Area(image, 11), (std::vector<uint8_t>{6, 3, 'C', 'a', 'f', 0xE9, 3, 3, 'x', 3, 3}));
+    const std::vector<uint8_t> before = image;
+    strings.m_UsbStrings = {"Caf\xC3\xA9", "\xE2\x82\xAC", "s"};
+    EXPECT_FALSE(strings.Encode(image.data(), image.size(), kStart, kConfigAddr, 0));
+    EXPECT_EQ(image, before);
 }
 
 // Random strings within the record limits decode exactly as they were encoded.

@@ -81,7 +81,10 @@ TEST(Text, Conversions) {
     EXPECT_EQ(platform::IniBytesToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
     EXPECT_EQ(platform::IniBytesToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(platform::Latin1ToUtf8("\xE9"), "\xC3\xA9");
-    EXPECT_EQ(platform::Utf8ToLatin1("\xC3\xA9\xE2\x82\xAC"), "\xE9?");
+    EXPECT_EQ(platform::Utf8ToLatin1("caf\xC3\xA9"), "caf\xE9");
+    // Nothing stands in for a character Latin-1 lacks, or for bytes that are not UTF-8.
+    EXPECT_EQ(platform::Utf8ToLatin1("\xC3\xA9\xE2\x82\xAC"), std::nullopt);
+    EXPECT_EQ(platform::Utf8ToLatin1("\xE9"), std::nullopt);
     EXPECT_EQ(platform::CharCount("a\xC3\xA9\xE2\x82\xAC"), 3u);
     EXPECT_EQ(platform::LeftChars("a\xC3\xA9\xE2\x82\xAC", 2), "a\xC3\xA9");
     EXPECT_EQ(platform::Utf16ToUtf8(platform::Utf8ToUtf16("x\xF0\x9F\x98\x80")), "x\xF0\x9F\x98\x80");

@@ -459,19 +459,25 @@ TEST_F(MainDlgTest, DetailDialogFollowsTheMainDialog) {
     EXPECT_EQ(Detail()->enabled, std::make_pair(0u, 0u));
 }
 
+// Text too long for the image, or with characters an image cannot hold (it keeps Latin-1 only), is
+// refused: the old text comes back and the image is unchanged, never stored as "???".
 TEST_F(MainDlgTest, StringsThatDoNotFitAreRefusedAndTheOldTextComesBack) {
     Start("eeprom-usb", uitest::SourceText("examples/eeprom-usb.ini"));
     WaitUntilReady();
     const std::string before = Text(Dlg::IDC_DEV_MANUFACTURER);
     const std::vector<uint8_t> image(g_pDevTypeInfo->GetDataUp(),
                                      g_pDevTypeInfo->GetDataUp() + g_pDevTypeInfo->GetDataUpSize());
-    Type(Dlg::IDC_DEV_MANUFACTURER, std::string(60, 'M'));
-    WaitForBoxes(1);
-    EXPECT_EQ(m_boxes.shown[0].text, LoadMessage(IDS_TOO_MANY_CHARACTERS));
-    EXPECT_EQ(Text(Dlg::IDC_DEV_MANUFACTURER), before);
-    EXPECT_EQ(std::vector<uint8_t>(g_pDevTypeInfo->GetDataUp(),
-                                   g_pDevTypeInfo->GetDataUp() + g_pDevTypeInfo->GetDataUpSize()),
-              image);
+    const std::string refused[] = {std::string(60, 'M'), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"};
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        SCOPED_TRACE(refused[i]);
+        Type(Dlg::IDC_DEV_MANUFACTURER, refused[i]);
+        WaitForBoxes(i + 1);
+        EXPECT_EQ(m_boxes.shown[i].text, LoadMessage(IDS_TOO_MANY_CHARACTERS));
+        EXPECT_EQ(Text(Dlg::IDC_DEV_MANUFACTURER), before);
+        EXPECT_EQ(std::vector<uint8_t>(g_pDevTypeInfo->GetDataUp(),
+                                       g_pDevTypeInfo->GetDataUp() + g_pDevTypeInfo->GetDataUpSize()),
+                  image);
+    }
 }
 
 TEST_F(MainDlgTest, BrowsedFileFillsTheFilePanel) {
