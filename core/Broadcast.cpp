@@ -25,6 +25,7 @@ std::array<IResultDialog*, 5> UpdateDialogs() {
 std::atomic<ConsoleProgressFn> g_consoleProgress{nullptr};
 
 thread_local BroadcastCapture* t_pCapture = nullptr;
+thread_local HeldSuccess* t_pHeld = nullptr;
 
 // Whether the message shows the operator a failure: a failure or fatal message, or a reader status
 // of the update dialogs other than the passed check.
@@ -46,12 +47,34 @@ BroadcastCapture::~BroadcastCapture() {
     t_pCapture = m_pOuter;
 }
 
+HeldSuccess::HeldSuccess() : m_pOuter(t_pHeld) {
+    t_pHeld = this;
+}
+
+HeldSuccess::~HeldSuccess() {
+    t_pHeld = m_pOuter;
+}
+
+void HeldSuccess::Release() {
+    // Sent as if this object did not exist; an outer one keeps them in its turn.
+    std::vector<std::pair<uintptr_t, intptr_t>> held = std::move(m_held);
+    m_held.clear();
+    t_pHeld = m_pOuter;
+    for (const auto& [wParam, lParam] : held)
+        BroadcastResult(UM_SUCCEED, wParam, lParam);
+    t_pHeld = this;
+}
+
 void BroadcastResult(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     if (BroadcastCapture* capture = t_pCapture) {
         if (ReportsFailure(id, wParam))
             capture->m_dwLastFailure = static_cast<ResultCode>(wParam);
         if (capture->m_bMute)
             return;
+    }
+    if (HeldSuccess* held = t_pHeld; held && id == UM_SUCCEED) {
+        held->m_held.emplace_back(wParam, lParam);
+        return;
     }
     bool anyDialog = g_pMainDlg != nullptr;
     if (g_pMainDlg)

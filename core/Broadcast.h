@@ -4,6 +4,8 @@
 #include "model/ProjectTypes.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // The last result code of the run; 0 after start-up, the exit code at the end.
 extern ResultCode g_dwErrorCode;
@@ -16,6 +18,25 @@ extern IResultDialog* g_pPatchPkgDlg3;
 extern IResultDialog* g_pPatchPkgDlg4;
 extern IResultDialog* g_pPatchPkgDlg5;
 extern IResultDialog* g_pPatchPkgDlg6;
+
+// While one exists, the success messages (0x416) sent on its thread are kept back instead of sent: for
+// an operation whose success is known only after a step that follows it, such as a read that a second
+// read must confirm. Release sends them; those not released when it ends are dropped. A muted
+// BroadcastCapture inside it still silences everything.
+class HeldSuccess {
+public:
+    HeldSuccess();
+    ~HeldSuccess();
+    HeldSuccess(const HeldSuccess&) = delete;
+    HeldSuccess& operator=(const HeldSuccess&) = delete;
+
+    void Release();
+
+private:
+    friend void BroadcastResult(uint32_t id, uintptr_t wParam, intptr_t lParam);
+    HeldSuccess* m_pOuter;
+    std::vector<std::pair<uintptr_t, intptr_t>> m_held;
+};
 
 // Posts a message to every dialog that is set: the main dialog first, then the update dialogs in the
 // order 1, 3, 4, 5, 6. Without a main dialog a failure (0x414) or fatal (0x415) message stores wParam

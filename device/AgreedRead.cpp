@@ -15,6 +15,7 @@ std::vector<uint8_t> UploadImage(const CDevTypeInfo& devType) {
 } // namespace
 
 uint32_t ReadAgreed(CDevTypeInfo& devType) {
+    HeldSuccess success;
     if (devType.DT_Read() != 1)
         return 0;
     std::vector<uint8_t> previous = UploadImage(devType);
@@ -31,8 +32,10 @@ uint32_t ReadAgreed(CDevTypeInfo& devType) {
             return 0;
         }
         std::vector<uint8_t> current = UploadImage(devType);
-        if (current == previous)
+        if (current == previous) {
+            success.Release();
             return 1;
+        }
         previous = std::move(current);
     }
     ReportFailure(devType.Layout().readFailCode);

@@ -8,8 +8,9 @@
 inline constexpr uint32_t kAgreedReadAttempts = 4;
 
 // Reads the memory with DT_Read until two reads in a row bring the same bytes, which the upload image
-// then holds: a dump or a backup is the only copy of what it reads, so one read is not believed. The
-// first read reports as DT_Read does; the reads after it are quiet. A read that fails ends it with its
+// then holds: a dump, a backup or what the main dialog shows is the only copy of what it reads, so one
+// read is not believed. The first read reports as DT_Read does, except that its success is told only
+// once a second read agrees; the reads after it are quiet. A read that fails ends it with its
 // own failure; reads that still disagree after kAgreedReadAttempts report the memory kind's read
 // failure. Returns 1 when two reads agreed, 0 otherwise.
 [[nodiscard]] uint32_t ReadAgreed(CDevTypeInfo& devType);

@@ -4,6 +4,7 @@
 #include "core/MessageIds.h"
 #include "core/Reports.h"
 #include "core/UpdateDialogHooks.h"
+#include "device/AgreedRead.h"
 #include "device/DevTypeInfo.h"
 #include "model/IcTypeIni.h"
 #include "model/ResultCodes.h"
@@ -201,10 +202,11 @@ uint32_t CVrkThread::OnUpdate(CDevTypeInfo& dev, uintptr_t, intptr_t) {
 }
 
 uint32_t CVrkThread::OnRead(CDevTypeInfo& dev, uintptr_t, intptr_t lParam) {
-    uint32_t read = dev.DT_Read();
-    // A quiet read leaves the upload image as the read left it and tells no dialog.
+    // A quiet read leaves the upload image as the read left it and tells no dialog. What the main
+    // dialog shows, and may save, is read until two reads agree.
     if (lParam != 0)
-        return read;
+        return dev.DT_Read();
+    const uint32_t read = ReadAgreed(dev);
     if (read == 0)
         LoadDefaultImage(dev);
     ReportUploadImage(dev);

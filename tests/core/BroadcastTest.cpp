@@ -125,6 +125,34 @@ TEST_F(BroadcastFixture, LastFailureWinsWithoutDialog) {
     EXPECT_EQ(g_dwErrorCode, 41604u);
 }
 
+// A success held back reaches the dialog only when released, after what came meanwhile; one never
+// released is never told, and a muted capture inside still silences it.
+TEST_F(BroadcastFixture, HeldSuccessIsToldOnlyWhenReleased) {
+    Install(kMain);
+    {
+        HeldSuccess held;
+        BroadcastResult(UM_PROGRESS, 100, 0);
+        BroadcastResult(UM_SUCCEED, 41851, 0);
+        {
+            BroadcastCapture quiet(true);
+            BroadcastResult(UM_SUCCEED, 41852, 0);
+        }
+        BroadcastResult(UM_PROGRESS, 50, 0);
+        held.Release();
+    }
+    {
+        HeldSuccess dropped;
+        BroadcastResult(UM_SUCCEED, 41651, 0);
+        BroadcastResult(UM_FAIL, 41804, 0);
+    }
+    BroadcastResult(UM_SUCCEED, 41751, 0);
+    EXPECT_EQ(m_journal, (std::vector<Delivery>{{"main", UM_PROGRESS, 100, 0},
+                                                {"main", UM_PROGRESS, 50, 0},
+                                                {"main", UM_SUCCEED, 41851, 0},
+                                                {"main", UM_FAIL, 41804, 0},
+                                                {"main", UM_SUCCEED, 41751, 0}}));
+}
+
 TEST_F(BroadcastFixture, ParametersArePointerSized) {
     Install(kPkg3);
     uint16_t versions[2] = {0x1234, 0x0056};

@@ -413,9 +413,32 @@ TEST_F(VrkThreadTest, ReadReportsTheImageUnlessQuiet) {
         std::vector<uint8_t> chip;
         std::vector<std::string> expected;
         std::vector<uint8_t> uploadAfter;
+        // Reads that bring other bytes than the chip holds, before it reads right.
+        size_t misreads = 0;
     } cases[] = {
-        {"read", 0, false, readImage, {"DT_Read", Message(UM_IMAGE_CHANGED, 1, 0)}, readImage},
-        {"read of a blank chip", 0, false, invalid, {"DT_Read", Message(UM_IMAGE_CHANGED, 0, 0)}, invalid},
+        // What the dialog shows is read until two reads agree.
+        {"read", 0, false, readImage, {"DT_Read", "DT_Read", Message(UM_IMAGE_CHANGED, 1, 0)}, readImage},
+        {"read of a blank chip",
+         0,
+         false,
+         invalid,
+         {"DT_Read", "DT_Read", Message(UM_IMAGE_CHANGED, 0, 0)},
+         invalid},
+        {"a misread is read again",
+         0,
+         false,
+         readImage,
+         {"DT_Read", "DT_Read", "DT_Read", Message(UM_IMAGE_CHANGED, 1, 0)},
+         readImage,
+         1},
+        {"reads that never agree fail and fall back to the default image",
+         0,
+         false,
+         readImage,
+         {"DT_Read", "DT_Read", "DT_Read", "DT_Read", Message(UM_FAIL, 41804, 0),
+          Message(UM_IMAGE_CHANGED, 1, 0)},
+         DefaultImage(),
+         4},
         {"failed read falls back to the default image",
          0,
          true,
@@ -436,6 +459,10 @@ TEST_F(VrkThreadTest, ReadReportsTheImageUnlessQuiet) {
         m_journal.Clear();
         RecordingDevice& device = UseRecordingDevice();
         device.m_readImage = c.chip;
+        for (size_t i = 0; i < c.misreads; ++i) {
+            device.m_misreads.push_back(c.chip);
+            device.m_misreads.back().at(i) ^= 0x01;
+        }
         if (c.readFails)
             device.failing = {"DT_Read"};
         g_pMainDlg = &m_dialog;
