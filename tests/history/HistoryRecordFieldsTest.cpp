@@ -38,6 +38,18 @@ std::optional<uint32_t> ShownNumber(const std::string& json, const std::string& 
     return std::stoul(match[2].str(), nullptr, match[1].matched ? 16 : 10);
 }
 
+// Every record of the program folder's history, oldest first.
+std::vector<OperationRecord> Records(const testsupport::SimReader& sim) {
+    std::string error;
+    std::unique_ptr<HistoryStore> store = HistoryStore::Open(sim.File("history.db"), error, true);
+    EXPECT_TRUE(store) << error;
+    if (!store)
+        return {};
+    std::vector<OperationRecord> records = store->Query({}, error);
+    EXPECT_EQ(error, "");
+    return records;
+}
+
 // Where the sample FLASH IC INI file keeps the firmware version: 0x7E into the vendor area, high byte
 // first.
 constexpr size_t kFwVersionInVendorArea = 0x7E;
@@ -87,11 +99,8 @@ TEST(HistoryRecordFields, AWriteRecordsTheImageWrittenAndTheReader) {
         RunResult write = RunProgram(tool, {"-w", sim.File("unit.bin")}, options);
         ASSERT_EQ(write.status, 0) << write.err;
 
-        std::string error;
-        std::unique_ptr<HistoryStore> store = HistoryStore::Open(sim.File("history.db"), error, true);
-        ASSERT_TRUE(store) << error;
-        std::vector<OperationRecord> records = store->Query({}, error);
-        ASSERT_EQ(records.size(), 2u) << error;
+        const std::vector<OperationRecord> records = Records(sim);
+        ASSERT_EQ(records.size(), 2u);
         const OperationRecord& r = records[1];
         EXPECT_EQ(r.operation, "write");
         EXPECT_EQ(r.vid, 0x1D6Bu);
@@ -138,11 +147,8 @@ TEST(HistoryRecordFields, AFlashWriteKeepingTheReadersInformationRecordsTheMerge
     ASSERT_NE(ShownNumber(before, "vid"), 0x1D6Bu) << "the reader's own VID must differ from the file's";
     EXPECT_EQ(ShownNumber(after, "vid"), ShownNumber(before, "vid")) << "the reader kept its VID";
 
-    std::string error;
-    std::unique_ptr<HistoryStore> store = HistoryStore::Open(sim.File("history.db"), error, true);
-    ASSERT_TRUE(store) << error;
-    std::vector<OperationRecord> records = store->Query({}, error);
-    ASSERT_EQ(records.size(), 3u) << error;
+    const std::vector<OperationRecord> records = Records(sim);
+    ASSERT_EQ(records.size(), 3u);
     const OperationRecord& r = records[1];
     EXPECT_EQ(r.operation, "write");
     EXPECT_EQ(r.vid, ShownNumber(before, "vid"));
