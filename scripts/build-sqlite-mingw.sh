@@ -13,9 +13,16 @@ sudo=""
 
 version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
 # Source packages need a deb-src entry beside the binary one.
+# Either list format: deb822 (debian.sources, Debian 12's default) or the one-line sources.list.
 if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-        $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    else
+        for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            if [ -f "$list" ]; then sed -n 's/^deb \(.*\)$/deb-src \1/p' "$list"; fi
+        done | $sudo tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+    fi
     $sudo apt-get update
 fi
 
