@@ -4,6 +4,7 @@
 #include "core/Reports.h"
 #include "device/AgreedRead.h"
 #include "device/DevTypeInfo.h"
+#include "history/OperationNames.h"
 #include "history/Sha256.h"
 #include "model/ConfigIni.h"
 #include "model/HistorySettings.h"
@@ -51,7 +52,7 @@ uint32_t BackupBeforeWrite(CDevTypeInfo& dev, const std::string& tool) {
     if (settings.strBackupFolder.empty())
         return 1;
     const uint32_t start = platform::GetTickCount();
-    OperationRecord record = StartRecord(tool, "backup");
+    OperationRecord record = StartRecord(tool, HistoryOp::kBackup);
     // The read fills the upload image, which may hold the image an Update is about to write.
     const std::vector<uint8_t> kept(dev.GetDataUp(), dev.GetDataUp() + dev.GetDataUpSize());
     ResultCode failure = 0;

@@ -4,6 +4,7 @@
 #include "core/CommandLineGrammar.h"
 #include "core/MessageIds.h"
 #include "device/DevTypeInfo.h"
+#include "history/OperationNames.h"
 #include "model/IcTypeIni.h"
 #include "model/Messages.h"
 #include "model/SilentFiles.h"
@@ -69,15 +70,15 @@ struct SilentOption {
 };
 
 constexpr SilentOption kSilentOptions[] = {
-    {'W', "write", ImageRole::WriteFromDownload, true,
+    {'W', HistoryOp::kWrite, ImageRole::WriteFromDownload, true,
      [](CDevTypeInfo& dev, const std::string& path) { return dev.DT_SilentWriteBin(path); }},
-    {'R', "read", ImageRole::ReadInto, false,
+    {'R', HistoryOp::kRead, ImageRole::ReadInto, false,
      [](CDevTypeInfo& dev, const std::string& path) { return dev.DT_SilentReadBin(path); }},
-    {'T', "read-text", ImageRole::ReadInto, false,
+    {'T', HistoryOp::kReadText, ImageRole::ReadInto, false,
      [](CDevTypeInfo& dev, const std::string& path) { return dev.DT_SilentReadTxt(path); }},
-    {'E', "erase", ImageRole::None, true,
+    {'E', HistoryOp::kErase, ImageRole::None, true,
      [](CDevTypeInfo& dev, const std::string&) { return dev.DT_SilentErase(1); }},
-    {'C', "erase-no-reset", ImageRole::None, true,
+    {'C', HistoryOp::kEraseNoReset, ImageRole::None, true,
      [](CDevTypeInfo& dev, const std::string&) { return dev.DT_SilentErase(0); }},
 };
 

@@ -6,6 +6,7 @@
 #include "core/UpdateDialogHooks.h"
 #include "device/AgreedRead.h"
 #include "device/DevTypeInfo.h"
+#include "history/OperationNames.h"
 #include "model/IcTypeIni.h"
 #include "model/ResultCodes.h"
 #include "platform/Clock.h"
@@ -33,14 +34,14 @@ constexpr uint32_t kCheckPauseMs = 1000;
 const CVrkThread::HandlerRow CVrkThread::kHandlers[] = {
     {UM_REQ_INIT, &CVrkThread::OnInitialize},
     {UM_REQ_LOAD_DOWNLOAD_FILE, &CVrkThread::OnLoadDownloadFile},
-    {UM_REQ_READ, &CVrkThread::OnRead, "read", ImageRole::ReadInto},
-    {UM_REQ_ERASE, &CVrkThread::OnErase, "erase", ImageRole::None, true},
-    {UM_REQ_UPDATE, &CVrkThread::OnUpdate, "update", ImageRole::WriteFromUpload, true},
-    {UM_REQ_DOWNLOAD, &CVrkThread::OnDownload, "download", ImageRole::WriteFromDownload, true},
-    {UM_REQ_CHECK_DEV_INFO, &CVrkThread::OnCheckDevInfo, "check-device"},
-    {UM_REQ_WAIT_CHECK_DEV_INFO, &CVrkThread::OnWaitCheckDevInfo, "check-device"},
-    {UM_REQ_GET_FW_VERSION, &CVrkThread::OnGetFwVersion, "get-fw-version"},
-    {UM_REQ_LOAD_FW_VERSION, &CVrkThread::OnLoadFwVersion, "get-fw-version"},
+    {UM_REQ_READ, &CVrkThread::OnRead, HistoryOp::kRead, ImageRole::ReadInto},
+    {UM_REQ_ERASE, &CVrkThread::OnErase, HistoryOp::kErase, ImageRole::None, true},
+    {UM_REQ_UPDATE, &CVrkThread::OnUpdate, HistoryOp::kUpdate, ImageRole::WriteFromUpload, true},
+    {UM_REQ_DOWNLOAD, &CVrkThread::OnDownload, HistoryOp::kDownload, ImageRole::WriteFromDownload, true},
+    {UM_REQ_CHECK_DEV_INFO, &CVrkThread::OnCheckDevInfo, HistoryOp::kCheckDevice},
+    {UM_REQ_WAIT_CHECK_DEV_INFO, &CVrkThread::OnWaitCheckDevInfo, HistoryOp::kCheckDevice},
+    {UM_REQ_GET_FW_VERSION, &CVrkThread::OnGetFwVersion, HistoryOp::kGetFwVersion},
+    {UM_REQ_LOAD_FW_VERSION, &CVrkThread::OnLoadFwVersion, HistoryOp::kGetFwVersion},
     {UM_REQ_UPDATE_ALL, &CVrkThread::OnUpdateAll},
     {UM_REQ_CHECK_READERS, &CVrkThread::OnCheckReaders},
     {UM_REQ_COUNT_READERS, &CVrkThread::OnCountReaders},
@@ -142,7 +143,7 @@ void CVrkThread::RunRecorded(const HandlerRow& row, CDevTypeInfo& dev, const Req
 uint32_t CVrkThread::RecordedFirmwareStep(CDevTypeInfo& dev, uint32_t socket,
                                           uint32_t (CDevTypeInfo::*step)(uint32_t), uint32_t argument) {
     RecordedOperation op{.tool = HistoryToolName(g_dwCustomizeUI),
-                         .operation = "update-firmware",
+                         .operation = HistoryOp::kUpdateFirmware,
                          .image = ImageRole::Firmware};
     if (socket != 0)
         op.socket = socket;

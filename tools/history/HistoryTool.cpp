@@ -2,6 +2,7 @@
 
 #include "history/HistoryFormat.h"
 #include "history/HistoryStore.h"
+#include "history/OperationNames.h"
 #include "model/HistorySettings.h"
 #include "model/IniFile.h"
 #include "platform/ProgramFolder.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 
 namespace {
 
@@ -27,9 +27,6 @@ std::string ConfiguredDatabase() {
 }
 
 // The operation names the tool records (quillix-history(1) lists them).
-const std::set<std::string> kOperations = {"write",          "read",           "read-text", "erase",
-                                           "erase-no-reset", "update",         "download",  "update-firmware",
-                                           "check-device",   "get-fw-version", "backup"};
 
 // A reader's location as the records hold it (eight upper-case hexadecimal digits), from any form the
 // tool shows or a user types: "10001", "00010001", "0x0001000a". None for anything else.
@@ -108,10 +105,12 @@ int RunHistoryTool(const std::vector<std::string>& args, std::string& out, std::
         }
         *bound = *time;
     }
-    if (operation->count() && kOperations.count(filter.operation) == 0) {
-        err = "quillix-history: --operation takes one of write, read, read-text, erase, erase-no-reset, "
-              "update, download, update-firmware, check-device, get-fw-version, backup; not " +
-              filter.operation + "\n";
+    if (operation->count() && std::find(HistoryOp::kAll.begin(), HistoryOp::kAll.end(), filter.operation) ==
+                                  HistoryOp::kAll.end()) {
+        std::string names;
+        for (const char* name : HistoryOp::kAll)
+            names += (names.empty() ? "" : ", ") + std::string(name);
+        err = "quillix-history: --operation takes one of " + names + "; not " + filter.operation + "\n";
         return 2;
     }
     if (readerOption->count()) {
