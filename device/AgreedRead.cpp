@@ -4,40 +4,68 @@
 #include "core/Reports.h"
 #include "model/ResultCodes.h"
 
-#include <vector>
-
 namespace {
 
-std::vector<uint8_t> UploadImage(const CDevTypeInfo& devType) {
-    return std::vector<uint8_t>(devType.GetDataUp(), devType.GetDataUp() + devType.GetDataUpSize());
+enum class Agreement { Agreed, ReadFailed, NeverAgreed };
+
+// Calls `read` (attempt number, bytes to fill; true when the read worked) until two reads in a row
+// bring the same bytes, at most kAgreedReadAttempts times; `bytes` then holds them.
+Agreement UntilTwoAgree(const std::function<bool(uint32_t, std::vector<uint8_t>&)>& read,
+                        std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> previous;
+    for (uint32_t attempt = 0; attempt < kAgreedReadAttempts; ++attempt) {
+        if (!read(attempt, bytes))
+            return Agreement::ReadFailed;
+        if (attempt > 0 && bytes == previous)
+            return Agreement::Agreed;
+        previous = bytes;
+    }
+    return Agreement::NeverAgreed;
 }
 
 } // namespace
 
 uint32_t ReadAgreed(CDevTypeInfo& devType) {
     HeldSuccess success;
-    if (devType.DT_Read() != 1)
-        return 0;
-    std::vector<uint8_t> previous = UploadImage(devType);
-    for (uint32_t attempt = 1; attempt < kAgreedReadAttempts; ++attempt) {
-        uint32_t read = 0;
-        ResultCode failure = 0;
-        {
+    bool firstFailed = false;
+    ResultCode laterFailure = 0;
+    auto read = [&](uint32_t attempt, std::vector<uint8_t>& bytes) {
+        uint32_t result = 0;
+        if (attempt == 0) {
+            result = devType.DT_Read();
+            firstFailed = result != 1;
+        } else {
             BroadcastCapture quiet(true);
-            read = devType.DT_Read();
-            failure = quiet.LastFailure();
+            result = devType.DT_Read();
+            laterFailure = quiet.LastFailure();
         }
-        if (read != 1) {
-            ReportFailure(failure != 0 ? failure : devType.Layout().readFailCode);
-            return 0;
-        }
-        std::vector<uint8_t> current = UploadImage(devType);
-        if (current == previous) {
-            success.Release();
-            return 1;
-        }
-        previous = std::move(current);
+        bytes.assign(devType.GetDataUp(), devType.GetDataUp() + devType.GetDataUpSize());
+        return result == 1;
+    };
+    std::vector<uint8_t> bytes;
+    switch (UntilTwoAgree(read, bytes)) {
+    case Agreement::Agreed:
+        success.Release();
+        return 1;
+    case Agreement::ReadFailed:
+        // The first read reported its own failure; a quiet one is reported here.
+        if (!firstFailed)
+            ReportFailure(laterFailure != 0 ? laterFailure : devType.Layout().readFailCode);
+        return 0;
+    case Agreement::NeverAgreed:
+        break;
     }
     ReportFailure(devType.Layout().readFailCode);
     return 0;
+}
+
+std::optional<std::vector<uint8_t>> ReadBytesAgreed(size_t size, const std::function<bool(uint8_t*)>& read) {
+    std::vector<uint8_t> bytes;
+    auto readInto = [&](uint32_t, std::vector<uint8_t>& into) {
+        into.assign(size, 0);
+        return read(into.data());
+    };
+    if (UntilTwoAgree(readInto, bytes) != Agreement::Agreed)
+        return std::nullopt;
+    return bytes;
 }

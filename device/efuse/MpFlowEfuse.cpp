@@ -2,12 +2,21 @@
 
 #include "core/ForceCheck.h"
 #include "core/Reports.h"
+#include "device/AgreedRead.h"
 #include "model/EfuseWriteRule.h"
 #include "model/ResultCodes.h"
 #include "model/TraceLog.h"
 
 #include <algorithm>
 #include <vector>
+
+std::optional<std::vector<uint8_t>>
+CMpFlow_Efuse::ReadFusesAgreed(uint8_t size, const std::function<bool(uint8_t*)>& read) {
+    std::optional<std::vector<uint8_t>> fuses = ReadBytesAgreed(size, read);
+    if (!fuses)
+        ReportFailure(IDS_READ_EFUSE_FAIL);
+    return fuses;
+}
 
 std::optional<EfuseGeneration> CMpFlow_Efuse::ReadEfuseGeneration() {
     const std::optional<uint8_t> statusByte7 = ReadChipGeneration();
@@ -62,29 +71,32 @@ uint32_t CMpFlow_Efuse::ProgramUsb(const uint8_t* data, uint32_t size) {
         ReportFailure(IDS_EFUSE_DATA_INVALID);
         return 0;
     }
-    uint8_t n = static_cast<uint8_t>(size);
-    std::vector<uint8_t> current(n);
-    uint32_t read = generation == EfuseGeneration::Register ? ReadEfuseReg(n, current.data(), false)
-                                                            : MP_ReadEfuse(current.data(), n);
-    // The mapped generation programs the current fuses back around the image's bits, so a misread
-    // bit would be burnt for good: the content counts only when a second read agrees.
-    if (read == 1 && generation == EfuseGeneration::Mapped) {
-        std::vector<uint8_t> again(n);
-        read = MP_ReadEfuse(again.data(), n) == 1 && again == current ? 1 : 0;
-    }
-    if (read != 1) {
-        ReportFailure(IDS_READ_EFUSE_FAIL);
+    const uint8_t n = static_cast<uint8_t>(size);
+    auto readFuses = [&](uint8_t* buffer) {
+        return (generation == EfuseGeneration::Register ? ReadEfuseReg(n, buffer, false)
+                                                        : MP_ReadEfuse(buffer, n)) == 1;
+    };
+    const std::optional<std::vector<uint8_t>> current = ReadFusesAgreed(n, readFuses);
+    if (!current)
         return 0;
-    }
     ReportProgress(30);
-    const EfuseWritePlan plan = PlanEfuseWrite(generation, {data, size}, current, IsForceCheckRequested());
+    const EfuseWritePlan plan = PlanEfuseWrite(generation, {data, size}, *current, IsForceCheckRequested());
     if (plan.code != 0) {
         ReportFailure(plan.code);
         return 0;
     }
     ReportProgress(40);
-    if (generation == EfuseGeneration::Register)
-        return UpdateEfuseReg(n, data); // reports its own failure
+    if (generation == EfuseGeneration::Register) {
+        if (UpdateEfuseReg(n, data) != 1)
+            return 0; // reported
+        // Only the bytes programmed were read back: the whole block must hold the image now.
+        std::vector<uint8_t> fuses(n);
+        if (!readFuses(fuses.data()) || !std::equal(fuses.begin(), fuses.end(), data)) {
+            ReportFailure(IDS_UPDATE_EFUSE_FAIL);
+            return 0;
+        }
+        return 1;
+    }
     uint32_t result = MP_UpdateEfuse(plan.fuses.data(), n);
     if (result != 1)
         ReportFailure(IDS_UPDATE_EFUSE_FAIL);
@@ -124,16 +136,15 @@ uint32_t CMpFlow_Efuse::ProgramEx(const uint8_t* data, uint32_t size, const Trac
         ReportFailure(IDS_EFUSE_DATA_INVALID);
         return 0;
     }
-    uint8_t n = static_cast<uint8_t>(size);
-    std::vector<uint8_t> current(n);
-    if (MP_ReadEfuse(current.data(), n) != 1) {
-        ReportFailure(IDS_READ_EFUSE_FAIL);
+    const uint8_t n = static_cast<uint8_t>(size);
+    const std::optional<std::vector<uint8_t>> current =
+        ReadFusesAgreed(n, [&](uint8_t* buffer) { return MP_ReadEfuse(buffer, n) == 1; });
+    if (!current)
         return 0;
-    }
     ReportProgress(30);
     passed("MP_ReadEfuse Pass.\n");
     const bool forceCheck = IsForceCheckRequested();
-    const EfuseWritePlan plan = PlanEfuseWrite(EfuseGeneration::Pcie, {data, size}, current, forceCheck);
+    const EfuseWritePlan plan = PlanEfuseWrite(EfuseGeneration::Pcie, {data, size}, *current, forceCheck);
     if (forceCheck && plan.code != IDS_EFUSE_INITIAL_INVALID)
         passed("EFP_CheckInitValue Pass.\n");
     if (plan.code != 0) {

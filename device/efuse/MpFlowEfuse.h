@@ -5,7 +5,9 @@
 #include "model/TraceLog.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 // The EFUSE flows: read the fuses into the upload image, check that they are still in their initial
 // state, and program the upload or download image over them. Fuses burn once, so every write is
@@ -35,6 +37,11 @@ protected:
     std::optional<EfuseGeneration> ReadEfuseGeneration();
 
 private:
+    // The fuses as they are before a write, read until two reads in a row agree: the write is planned
+    // on them, and a misread fuse would make it burn what the chip cannot take, or pass a fuse by
+    // that differs from the image. Reports 41604 and gives nullopt when no two reads agree.
+    std::optional<std::vector<uint8_t>> ReadFusesAgreed(uint8_t size,
+                                                        const std::function<bool(uint8_t*)>& read);
     [[nodiscard]] uint32_t ProgramUsb(const uint8_t* data, uint32_t size);
     [[nodiscard]] uint32_t ProgramEx(const uint8_t* data, uint32_t size, const TraceScope* scope);
 };

@@ -226,12 +226,15 @@ TEST_F(EfuseFlowTest, RegisterGenerationProgramsOnlyTheBytesThatAreNotBlank) {
     EXPECT_EQ(Memory("efuse"), image);
     EXPECT_EQ(ProgramCommands(), 3u);
     EXPECT_EQ(Posted(), (std::vector<std::string>{"P20", "P30", "P40", "P80", "P100", "S41654"}));
-    // 16 byte reads of three polls each, the voltage sequence (4 ms) and the enable (128 ms), three
-    // bytes programmed and read back, the sequence switched off again, and the reconnection.
-    std::vector<uint32_t> sleeps(48, 16);
+    // Two reads of 16 bytes (until two agree) of three polls each, the voltage sequence (4 ms) and the
+    // enable (128 ms), three bytes programmed and read back, the sequence switched off again, the whole
+    // block read back once more, and the reconnection.
+    std::vector<uint32_t> sleeps(96, 16);
     sleeps.insert(sleeps.end(), {4, 128});
     sleeps.insert(sleeps.end(), 18, 16);
-    sleeps.insert(sleeps.end(), {4, 128, 1024});
+    sleeps.insert(sleeps.end(), {4, 128});
+    sleeps.insert(sleeps.end(), 48, 16);
+    sleeps.push_back(1024);
     EXPECT_EQ(m_clock.Sleeps(), sleeps);
 }
 
@@ -374,9 +377,9 @@ TEST_F(EfuseFlowTest, ProgrammingThatDoesNotTakeFails) {
         // Every write claims success and burns nothing: three tries of a normal and a boosted write.
         {"efuse-usb", "lie QDWriteEfuse 12", {"P20", "P30", "P40", "F41606"}},
         {"efuse-pcie", "lie QDWriteEfuse 12", {"P20", "P30", "P40", "F41606"}},
-        // The programming enable (the 26th register write, after 16 reads and the voltage sequence)
-        // is refused: nothing burns and the verification fails.
-        {"efuse-usb-reg", "fail QDWriteMem 1 25", {"P20", "P30", "P40", "F41606"}},
+        // The programming enable (the 42nd register write, after two reads of 16 bytes and the voltage
+        // sequence) is refused: nothing burns and the verification fails.
+        {"efuse-usb-reg", "fail QDWriteMem 1 41", {"P20", "P30", "P40", "F41606"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
@@ -394,10 +397,10 @@ TEST_F(EfuseFlowTest, ProgrammingThatDoesNotTakeFails) {
 
 TEST_F(EfuseFlowTest, RegisterDataThatDidNotArriveIsNeverBurnt) {
     CMpFlow_Efuse& efuse = Begin("efuse-usb-reg");
-    // The second byte's data write (the 30th register write, after 16 reads, the voltage sequence,
-    // the enable and the first byte's three) claims success and stores nothing: the data register
-    // still holds the first byte.
-    Sim("fault 0 lie QDWriteMem 1 29");
+    // The second byte's data write (the 46th register write, after two reads of 16 bytes, the voltage
+    // sequence, the enable and the first byte's three) claims success and stores nothing: the data
+    // register still holds the first byte.
+    Sim("fault 0 lie QDWriteMem 1 45");
     efuse.SetDownloadImage(kPattern16);
     EXPECT_EQ(efuse.DT_Download(), 0u);
     EXPECT_EQ(Posted(), (std::vector<std::string>{"P20", "P30", "P40", "F41606"}));

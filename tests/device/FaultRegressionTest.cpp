@@ -20,18 +20,57 @@ namespace {
 class FaultRegression : public FlowTest {};
 
 // The mapped generation programs the current fuses back around the image's bits. A bit flipped in the
-// read of the current fuses (byte 20 holds no logical bit) was burnt with them; now the content counts
-// only when a second read agrees, and nothing is burnt.
+// read of the current fuses (byte 20 holds no logical bit) was burnt with them; now the fuses are read
+// until two reads agree, and only the image's bits are burnt.
 TEST_F(FaultRegression, MisreadMappedFusesAreNotBurntBack) {
     CMpFlow_Efuse& efuse = Start<CEfuseInfo_USB>("efuse-usb-mapped", USB);
     Sim("fault 0 flip QDReadEfuse");
     std::vector<uint8_t> image(40, 0x00);
     image[0] = 0x2C;
     efuse.SetDownloadImage(image);
-    EXPECT_EQ(efuse.DT_Download(), 0u);
-    EXPECT_THAT(Posted(), testing::Contains("F41604"));
-    EXPECT_EQ(Memory("efuse"), Bytes(40, 0x00));
-    EXPECT_TRUE(Calls("QDWriteEfuse").empty());
+    EXPECT_EQ(efuse.DT_Download(), 1u);
+    std::vector<uint8_t> fuses(40, 0x00);
+    fuses[37] = 0x2C; // the first logical byte's home
+    EXPECT_EQ(Memory("efuse"), fuses);
+}
+
+// The fuses are read before a write, and the write is planned on them. One misread made a burnt fuse
+// look blank: the write then burnt the other bytes for good (and failed its verification), or on the
+// register generation, which programs and checks only the bytes that change, ended with exit 0 and a
+// fuse block that was not the image. Now they are read until two reads agree: the write is refused,
+// as without the misread, and nothing burns.
+TEST_F(FaultRegression, AMisreadBeforeAnEfuseWriteBurnsNothing) {
+    struct Case {
+        const char* preset;
+        BusType bus;
+        size_t size;
+        const char* fault; // flips bit 0 of the fuse byte in the middle
+    } cases[] = {
+        {"efuse-usb", USB, 16, "flip QDReadEfuse 1"},
+        // The register generation reads a byte through the data register after three busy polls:
+        // the 36th register read is byte 8's.
+        {"efuse-usb-reg", USB, 16, "flip QDReadMem 1 35"},
+        {"efuse-pcie", PCIE, 8, "flip QDReadEfuse 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        CMpFlow_Efuse& efuse = c.bus == PCIE
+                                   ? static_cast<CMpFlow_Efuse&>(Start<CEfuseInfo_PCIE>(c.preset, PCIE))
+                                   : Start<CEfuseInfo_USB>(c.preset, USB);
+        // A fuse of the middle byte is burnt; the image has it blank, which the fuses cannot take.
+        std::vector<uint8_t> fuses(c.size, 0xFF);
+        fuses[c.size / 2] = 0xFE;
+        SetMemory("efuse", fuses);
+        std::vector<uint8_t> image(c.size, 0xFF);
+        image[0] = 0x6B;
+        image[1] = 0x1D;
+        efuse.SetDownloadImage(image);
+        Sim(std::string("fault 0 ") + c.fault);
+        EXPECT_EQ(efuse.DT_Download(), 0u);
+        EXPECT_EQ(Posted().back(), "F41602");
+        EXPECT_EQ(Memory("efuse"), fuses);
+        TearDown();
+    }
 }
 
 // Each status read of a dump fails in turn. The status says how much there is to read and how (the
