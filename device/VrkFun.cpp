@@ -122,8 +122,9 @@ uint8_t CVrkFun::CountUsbReaders() {
         ReaderStatusEx statusEx;
         if (!ReadStatus(status, statusEx))
             break;
+        // A handle without an instance belongs to a reader that has gone since it was opened.
         const uint32_t instance = QDGetHandleInst(m_hDev);
-        if (status.bytes[4] == 0 && !IsKnownInstance(instance)) {
+        if (status.bytes[4] == 0 && instance != 0 && !IsKnownInstance(instance)) {
             AddReaderInstance(instance);
             if (m_dwCountedDisk == kNoCountedDisk)
                 m_dwCountedDisk = index;

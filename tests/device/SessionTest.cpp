@@ -95,6 +95,19 @@ TEST_F(SessionTest, TwoReadersRefuseTheOperation) {
     EXPECT_TRUE(CalledEntries("QDOpenVrkUsbCdrom").empty()) << "no open is attempted";
 }
 
+// A reader that leaves during the count (its disk answered the status, then the reader was gone) is
+// not counted again as another reader: the operation fails as for no reader, not "more than one".
+TEST_F(SessionTest, ReaderLeavingDuringTheCountIsNotASecondOne) {
+    for (const char* preset : {"eeprom-usb", "flash-usb"}) {
+        SCOPED_TRACE(preset);
+        Start(preset);
+        m_sim->MustSim("fault 0 detach-after QDReadStatus 1");
+        EXPECT_EQ(m_session.BeginOperation(false), 0u);
+        EXPECT_EQ(g_dwErrorCode, 41511u);
+        TearDown();
+    }
+}
+
 TEST_F(SessionTest, DiskWithStatusByte4IsNeitherCountedNorSelectable) {
     Start("flash-usb");
     m_sim->MustSim("set 0 status.4 1");
