@@ -14,7 +14,7 @@ struct HistoryFilter {
     std::string icName;
     std::string location; // records whose reader values include this one
     bool failedOnly = false;
-    std::optional<uint32_t> limit;
+    std::optional<uint32_t> limit; // the newest this many, still oldest first
 };
 
 // A --since/--until bound as the stored times compare: "2026-12-10", "2026-12-10T08:00",

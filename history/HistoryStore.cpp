@@ -355,9 +355,11 @@ std::vector<OperationRecord> HistoryStore::Query(const HistoryFilter& filter, st
         return records;
     sqlite3* db = access.Db();
     WhereClause where = BuildWhere(filter);
-    std::string sql = std::string("SELECT ") + kColumns + " FROM operations" + where.sql + " ORDER BY id";
+    std::string sql = std::string("SELECT ") + kColumns + " FROM operations" + where.sql;
+    // A limit keeps the newest records, which are listed oldest first like the others.
     if (filter.limit)
-        sql += " LIMIT " + std::to_string(*filter.limit);
+        sql = "SELECT * FROM (" + sql + " ORDER BY id DESC LIMIT " + std::to_string(*filter.limit) + ")";
+    sql += " ORDER BY id";
     Statement select(db, sql);
     if (!select) {
         error = LastError(db);

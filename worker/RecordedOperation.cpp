@@ -96,8 +96,13 @@ uint32_t RunRecordedOperation(CDevTypeInfo& dev, const RecordedOperation& op,
     platform::FolderLock readers;
     const bool locked = LockReaders(readers);
     dev.m_mergedWrite = {};
-    if (locked && op.backup && !BackupBeforeWrite(dev, op.tool))
-        return 0;
+    // A write the backup stopped is recorded too, with the code the run ended with.
+    ResultCode backupFailure = 0;
+    if (locked && op.backup) {
+        BroadcastCapture capture;
+        if (!BackupBeforeWrite(dev, op.tool))
+            backupFailure = capture.LastFailure() != 0 ? capture.LastFailure() : 1;
+    }
     const uint32_t start = platform::GetTickCount();
     OperationRecord record = StartRecord(op.tool, op.operation);
     record.socket = op.socket;
@@ -105,15 +110,17 @@ uint32_t RunRecordedOperation(CDevTypeInfo& dev, const RecordedOperation& op,
     ResultCode reported = 0;
     {
         BroadcastCapture capture;
-        if (locked) {
-            result = run();
-        } else {
+        if (!locked) {
             ReportFailure(IDS_READER_IN_USE);
+        } else if (backupFailure == 0) {
+            result = run();
         }
         reported = capture.LastFailure();
     }
     ResultCode code = 0;
-    if (result != 1)
+    if (backupFailure != 0)
+        code = backupFailure;
+    else if (result != 1)
         code = op.failureCode ? op.failureCode() : reported != 0 ? reported : 1;
     AddReaderIdentity(record, dev, DescribeImage(dev, op, result, record));
     FinishRecord(record, start, code);

@@ -36,9 +36,10 @@ struct RecordedOperation {
 };
 
 // Runs one operation the way the history records it, for the dialogs' worker and the command line
-// alike: the backup first when asked for (after a failed backup, which has been reported, nothing
-// runs and 0 is returned), then the record's start, `run`, the image's hash and serial number, the
-// reader identity and the record's end. Returns run's result (1 success, 0 failure).
+// alike: the backup first when asked for (after a failed backup, which has been reported, `run` is
+// not called and the operation is recorded with the code the backup ended with), then the record's
+// start, `run`, the image's hash and serial number, the reader identity and the record's end. Returns
+// run's result (1 success, 0 failure, also after a failed backup).
 uint32_t RunRecordedOperation(CDevTypeInfo& dev, const RecordedOperation& op,
                               const std::function<uint32_t()>& run);
 

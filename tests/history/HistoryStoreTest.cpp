@@ -116,7 +116,14 @@ TEST_F(HistoryStoreTest, Filters) {
              f.failedOnly = true;
          },
          {2}},
-        {"limit", [](HistoryFilter& f) { f.limit = 2; }, {1, 2}},
+        // A limit keeps the newest records: the last result is what a user checks.
+        {"limit", [](HistoryFilter& f) { f.limit = 2; }, {3, 4}},
+        {"the last failure",
+         [](HistoryFilter& f) {
+             f.failedOnly = true;
+             f.limit = 1;
+         },
+         {4}},
         {"text that looks like SQL", [](HistoryFilter& f) { f.serial = "' OR 1=1 --"; }, {}},
     };
     for (const Case& c : cases) {
@@ -128,7 +135,10 @@ TEST_F(HistoryStoreTest, Filters) {
             ids.push_back(r.id);
         EXPECT_EQ(ids, c.ids) << c.name << " " << error;
         // A count is of every matching record; the limit only shortens a listing.
-        EXPECT_EQ(m_store->Count(filter, error).value_or(999), filter.limit ? 4u : c.ids.size()) << c.name;
+        HistoryFilter unlimited = filter;
+        unlimited.limit.reset();
+        EXPECT_EQ(m_store->Count(filter, error).value_or(999), m_store->Query(unlimited, error).size())
+            << c.name;
     }
 }
 

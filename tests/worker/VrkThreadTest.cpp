@@ -824,12 +824,13 @@ TEST_F(VrkThreadTest, BackupReadsQuietlyBeforeTheWriteAndAFailedOneStopsIt) {
          false,
          4,
          {"DT_Read", "DT_Read", "DT_Read", "DT_Read", Message(UM_FAIL, 41531, 0)},
-         {"main backup 41804 socket 0 serial "}},
+         // The write the backup stopped has its record too, with the code the run ended with.
+         {"main backup 41804 socket 0 serial ", "main download 41531 socket 0 serial "}},
         {"backup fails",
          true,
          0,
          {"DT_Read", "DT_Read", Message(UM_FAIL, 41531, 0)},
-         {"main backup 41531 socket 0 serial "}},
+         {"main backup 41531 socket 0 serial ", "main download 41531 socket 0 serial "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -860,8 +861,8 @@ TEST_F(VrkThreadTest, BackupReadsQuietlyBeforeTheWriteAndAFailedOneStopsIt) {
         if (c.misreads == 4) {
             EXPECT_TRUE(platform::FindFiles(m_folder->File("backups"), "*.bin").empty()) << "no backup file";
         }
-        if (c.records.size() == 2) {
-            ASSERT_EQ(recorder.records.size(), 2u);
+        ASSERT_EQ(recorder.records.size(), 2u);
+        if (recorder.records[0].result == 0) {
             EXPECT_EQ(testsupport::ReadFileBytes(recorder.records[0].dumpPath),
                       std::string(device.m_readImage.begin(), device.m_readImage.end()));
         }

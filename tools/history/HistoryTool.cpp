@@ -74,7 +74,7 @@ int RunHistoryTool(const std::vector<std::string>& args, std::string& out, std::
         app.add_option("--reader", reader, "Records of the reader with this location value (hex)");
     app.add_flag("--failed", filter.failedOnly, "Failed operations only");
     app.add_flag("--backups", backups, "Backups only (with --reader: the backups of that reader)");
-    CLI::Option* limitOption = app.add_option("--limit", limit, "At most this many records (1 or more)");
+    CLI::Option* limitOption = app.add_option("--limit", limit, "The newest this many records (1 or more)");
     auto* jsonFlag = app.add_flag("--json", json, "JSON output");
     auto* csvFlag = app.add_flag("--csv", csv, "CSV output");
     auto* countFlag = app.add_flag("--count", count, "Only the number of matching records");
