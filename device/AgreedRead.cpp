@@ -25,18 +25,18 @@ Agreement UntilTwoAgree(const std::function<bool(uint32_t, std::vector<uint8_t>&
 
 } // namespace
 
-uint32_t ReadAgreed(CDevTypeInfo& devType) {
+uint32_t ReadAgreed(CDevTypeInfo& devType, uint32_t (CDevTypeInfo::*readMemory)()) {
     HeldSuccess success;
     bool firstFailed = false;
     ResultCode laterFailure = 0;
     auto read = [&](uint32_t attempt, std::vector<uint8_t>& bytes) {
         uint32_t result = 0;
         if (attempt == 0) {
-            result = devType.DT_Read();
+            result = (devType.*readMemory)();
             firstFailed = result != 1;
         } else {
             BroadcastCapture quiet(true);
-            result = devType.DT_Read();
+            result = (devType.*readMemory)();
             laterFailure = quiet.LastFailure();
         }
         bytes.assign(devType.GetDataUp(), devType.GetDataUp() + devType.GetDataUpSize());

@@ -16,7 +16,9 @@ inline constexpr uint32_t kAgreedReadAttempts = 4;
 // once a second read agrees; the reads after it are quiet. A read that fails ends it with its own
 // failure; reads that still disagree after kAgreedReadAttempts report the memory kind's read failure.
 // Returns 1 when two reads agreed, 0 otherwise.
-[[nodiscard]] uint32_t ReadAgreed(CDevTypeInfo& devType);
+// `read` is the read to repeat: DT_Read, or DT_ReadBeforeWrite for a backup.
+[[nodiscard]] uint32_t ReadAgreed(CDevTypeInfo& devType,
+                                  uint32_t (CDevTypeInfo::*read)() = &CDevTypeInfo::DT_Read);
 
 // The same rule for `size` bytes that `read` fills (true when the read worked), reporting nothing: the
 // agreed bytes, or nullopt when a read failed or no two reads in a row agreed.

@@ -35,6 +35,9 @@ public:
 
     // Device operations. Unless a class supports one, it reports failure 41500 and returns 0.
     [[nodiscard]] virtual uint32_t DT_Read();
+    // Reads into the upload image all that a write or erase of the memory can change, for the backup
+    // before it; what DT_Read reads unless a class writes more than that.
+    [[nodiscard]] virtual uint32_t DT_ReadBeforeWrite() { return DT_Read(); }
     [[nodiscard]] virtual uint32_t DT_Erase();
     [[nodiscard]] virtual uint32_t DT_Update();
     [[nodiscard]] virtual uint32_t DT_Download();

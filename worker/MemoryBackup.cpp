@@ -59,7 +59,7 @@ uint32_t BackupBeforeWrite(CDevTypeInfo& dev, const std::string& tool) {
     std::string why;
     {
         BroadcastCapture quiet(true);
-        if (ReadAgreed(dev) != 1) {
+        if (ReadAgreed(dev, &CDevTypeInfo::DT_ReadBeforeWrite) != 1) {
             failure = quiet.LastFailure() != 0 ? quiet.LastFailure() : IDS_SAVE_FILE_DATA_FAIL;
             why = platform::StrPrintf("the memory could not be read (%u)", failure);
         }

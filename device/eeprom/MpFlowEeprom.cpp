@@ -3,6 +3,8 @@
 #include "core/Reports.h"
 #include "model/ResultCodes.h"
 
+#include <algorithm>
+
 namespace {
 
 uint32_t Succeed(ResultCode code) {
@@ -12,14 +14,19 @@ uint32_t Succeed(ResultCode code) {
 
 } // namespace
 
-uint32_t CMpFlow_Eeprom::ReadEeprom() {
-    return RunOperation([this]() -> uint32_t {
-        if (!AllocUploadImage(kReadSize, 0xFF) || MP_ReadEeprom(kReadSize, GetDataUp()) != 1) {
+uint32_t CMpFlow_Eeprom::ReadEeprom(uint16_t size) {
+    return RunOperation([this, size]() -> uint32_t {
+        if (!AllocUploadImage(size, 0xFF) || MP_ReadEeprom(size, GetDataUp()) != 1) {
             ReportFailure(IDS_READ_EEPROM_FAIL);
             return 0;
         }
         return Succeed(IDS_READ_EEPROM_SUCCEED);
     });
+}
+
+uint32_t CMpFlow_Eeprom::DT_ReadBeforeWrite() {
+    const uint32_t image = std::max(GetDataUpSize(), GetDataDownSize());
+    return ReadEeprom(static_cast<uint16_t>(std::clamp<uint32_t>(image, kEepromBlockLength, kMaxImageSize)));
 }
 
 uint32_t CMpFlow_Eeprom::EraseEeprom(bool progress40, bool reset) {

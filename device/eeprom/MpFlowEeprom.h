@@ -17,10 +17,15 @@ public:
 
     static constexpr uint16_t kReadSize = 128;
 
+    // The 511-byte block an erase or write overwrites, or the larger image a write is about to write:
+    // a backup of the first 128 bytes would lose the rest.
+    [[nodiscard]] uint32_t DT_ReadBeforeWrite() override;
+
 protected:
     using CDevTypeInfo::CDevTypeInfo;
 
-    [[nodiscard]] uint32_t ReadEeprom();
+    // `size` bytes from byte 0 into the upload image.
+    [[nodiscard]] uint32_t ReadEeprom(uint16_t size = kReadSize);
     // progress40: report progress 40 after the block (USB); reset: reset the reader afterwards.
     [[nodiscard]] uint32_t EraseEeprom(bool progress40, bool reset);
     // usb: progress 50 and the reader reset after the verified write.

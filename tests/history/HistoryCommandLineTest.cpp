@@ -213,14 +213,19 @@ TEST(HistoryCommandLine, AHistoryOpenBesideAFileDialogLosesNoRecord) {
     EXPECT_EQ(fromDialog, rounds);
 }
 
+// The backup holds all that the write overwrites: the EEPROM's 511-byte block, not only the 128 bytes
+// a dump holds; written back, it restores the memory.
 TEST(HistoryCommandLine, BackupIsTheMemoryBeforeTheWrite) {
     ToolFolder tool("Backup Folder=backups\n");
-    // What the tool dumps of the memory: a read takes no backup.
-    ASSERT_EQ(tool.Run({"-r", tool.m_sim.File("before.bin")}).status, 0);
-    const std::string before = tool.m_sim.Read("before.bin");
+    // A read takes no backup.
+    ASSERT_EQ(tool.Run({"-r", tool.m_sim.File("dump.bin")}).status, 0);
+    tool.m_sim.Write("filled.bin", tool.Memory().substr(0, 128) + Pattern(383, 5));
+    tool.m_sim.MustSim("write 0 eeprom " + tool.m_sim.File("filled.bin"));
+    const std::string before = tool.Memory().substr(0, 511);
     tool.m_sim.Write("image.bin", Pattern(128, 7));
     RunResult write = tool.Run({"-w", "image.bin"});
     ASSERT_EQ(write.status, 0) << write.err;
+    ASSERT_NE(tool.Memory().substr(0, 511), before);
 
     std::vector<OperationRecord> records = tool.Records();
     ASSERT_EQ(records.size(), 3u);
@@ -233,6 +238,9 @@ TEST(HistoryCommandLine, BackupIsTheMemoryBeforeTheWrite) {
     EXPECT_TRUE(backup.ends_with("-Chip_E-EEPROM.bin")) << backup;
     EXPECT_EQ(testsupport::ReadFileBytes(backup), before);
     EXPECT_EQ(records[0].dumpSha256, Sha256Of(before));
+
+    ASSERT_EQ(tool.Run({"-w", backup}).status, 0);
+    EXPECT_EQ(tool.Memory().substr(0, 511), before);
 }
 
 TEST(HistoryCommandLine, FailingBackupLeavesTheMemoryUntouched) {

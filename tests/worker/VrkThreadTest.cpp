@@ -139,6 +139,8 @@ public:
             BroadcastResult(UM_FAIL, 41511, 0);
         return result;
     }
+    // The backup's read is the fake read too.
+    uint32_t DT_ReadBeforeWrite() override { return DT_Read(); }
     uint32_t DT_Erase() override { return Call("DT_Erase"); }
     uint32_t DT_Update() override { return Call("DT_Update"); }
     uint32_t DT_Download() override {
