@@ -143,6 +143,10 @@ private:
 
     void Init(const std::vector<std::string>& args) {
         Expect(args, 1, "init PRESET");
+        // A new scene: a replay that was running ends with the old one, or the library would go on
+        // answering from the recording and never reach the readers set up here.
+        if (std::string error; ReplayActive(m_folder) && !StopReplay(m_folder, error))
+            throw Failure{error};
         std::vector<Reader> readers;
         if (args[0] == kStationPreset) {
             readers = StationReaders();
@@ -176,6 +180,9 @@ private:
             return;
         }
         Expect(args, 0, "show [RECORDING]");
+        if (ReplayActive(m_folder))
+            m_out << "replay: the library answers from the recording, not from these readers "
+                     "(quillix-sim replay off ends it)\n";
         const std::vector<Reader>& readers = State().Data().readers;
         for (size_t i = 0; i < readers.size(); ++i)
             m_out << ShowLine(i, readers[i]) << '\n';

@@ -190,6 +190,19 @@ TEST_F(ReplayTest, ReplayOffAnswersFromTheReadersAgain) {
     EXPECT_EQ(Check().status, 2);
 }
 
+// A new scene ends the replay: a write then reaches the new reader instead of being answered from the
+// recording (which reported success and left the reader as it was). While a replay runs, show says so.
+TEST_F(ReplayTest, InitEndsTheReplayAndShowTellsOfOne) {
+    StartReplay(kRecording);
+    EXPECT_THAT(Sim({"show"}).out, HasSubstr("replay: the library answers from the recording"));
+    SimOk({"init", "eeprom-usb"});
+    EXPECT_THAT(Sim({"show"}).out, ::testing::Not(HasSubstr("replay")));
+    uint32_t index = 0;
+    const uint32_t handle = Lib().QDOpenVrkUsbStor(&index);
+    EXPECT_NE(handle, 0u) << "the new reader answers";
+    EXPECT_EQ(Check().status, 2) << "no replay left to check";
+}
+
 TEST_F(ReplayTest, ShowPrintsARecordingInTheJournalsLayout) {
     std::ofstream(Scratch("recording.txt"), std::ios::binary) << kRecording;
     RunResult shown = Sim({"show", Scratch("recording.txt")});
