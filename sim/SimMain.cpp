@@ -1,6 +1,7 @@
 // quillix-sim: the control tool of the simulated readers.
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StandardOutput.h"
 #include "sim/ControlTool.h"
 
 #include <iostream>
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
     platform::UseBinaryStandardStreams();
     std::vector<std::string> args(argv + 1, argv + argc);
     int status = sim::RunControlTool(args, platform::GetProgramFolder(), std::cin, std::cout, std::cerr);
-    std::cout.flush();
-    return std::cout ? status : sim::kExitFailure;
+    if (!platform::FlushStandardOutput()) {
+        std::cerr << "quillix-sim: standard output could not be written\n";
+        return sim::kExitFailure;
+    }
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
+#include "platform/StandardOutput.h"
 #include "tools/history/HistoryTool.h"
 
 #include <cstdio>
@@ -14,5 +15,9 @@ int main(int argc, char** argv) {
     int status = RunHistoryTool(args, out, err);
     std::fputs(out.c_str(), stdout);
     std::fputs(err.c_str(), stderr);
+    if (!platform::FlushStandardOutput()) {
+        std::fputs("quillix-history: standard output could not be written\n", stderr);
+        return status == 0 ? 1 : status;
+    }
     return status;
 }

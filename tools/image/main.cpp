@@ -1,7 +1,11 @@
+#include "app/ExitStatus.h"
+#include "model/ResultCodes.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
+#include "platform/StandardOutput.h"
 #include "tools/image/ImageTool.h"
 
+#include <cstdio>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -13,5 +17,12 @@ int main(int argc, char** argv) {
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments)
         pointers.push_back(argument.c_str());
-    return RunImageTool(static_cast<int>(pointers.size()), pointers.data());
+    int status = RunImageTool(static_cast<int>(pointers.size()), pointers.data());
+    // A report or image that did not arrive is a failed save, whatever the command found.
+    if (!platform::FlushStandardOutput()) {
+        std::fputs("quillix-image: standard output could not be written\n", stderr);
+        if (status == 0 || status == 1)
+            status = ExitStatusForResult(IDS_SAVE_FILE_DATA_FAIL);
+    }
+    return status;
 }
