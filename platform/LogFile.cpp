@@ -65,17 +65,18 @@ bool LogFile::OpenForAppend(const std::string& path) {
     return Open(path, Mode::Append);
 }
 
-void LogFile::Append(const void* data, size_t size) {
+bool LogFile::Append(const void* data, size_t size) {
     if (!IsOpen())
-        return;
+        return false;
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         ssize_t n = write(static_cast<int>(m_handle), bytes, size);
         if (n <= 0)
-            return;
+            return false;
         bytes += n;
         size -= static_cast<size_t>(n);
     }
+    return true;
 }
 
 void LogFile::Close() {

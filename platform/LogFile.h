@@ -26,8 +26,9 @@ public:
     // Opens `path` to write at its end, creating it when it is missing.
     bool OpenForAppend(const std::string& path);
     bool IsOpen() const { return m_handle != kClosed; }
-    // Writes all bytes or as many as the system takes; failures are not reported.
-    void Append(const void* data, size_t size);
+    // Writes all bytes or as many as the system takes; false when not all of them were written (a
+    // full disk, a file-size limit) or the file is not open. A log may ignore it; a recording may not.
+    bool Append(const void* data, size_t size);
     // Flushes and closes; nothing when closed.
     void Close();
 

@@ -7,7 +7,10 @@
 #include "recorder/RecordingText.h"
 #include "recorder/SystemTreeAnswers.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <string_view>
 
 namespace recorder {
@@ -26,11 +29,7 @@ bool UsedEntry(std::string_view name) {
 }
 
 // Calls already in an existing recording, so that numbers go on across loads.
-uint64_t CallsIn(const std::string& path) {
-    std::optional<std::vector<uint8_t>> text = platform::ReadWholeFile(path);
-    if (!text)
-        return 0;
-    std::string_view view(reinterpret_cast<const char*>(text->data()), text->size());
+uint64_t CallsIn(std::string_view view) {
     uint64_t calls = 0;
     for (size_t at = 0; at < view.size();) {
         size_t end = view.find('\n', at);
@@ -39,6 +38,25 @@ uint64_t CallsIn(const std::string& path) {
         at = end == std::string_view::npos ? view.size() : end + 1;
     }
     return calls;
+}
+
+// Why the file at the recording's path must not be appended to; empty when it may (missing, empty, or
+// a recording whose last line is whole). Another file there would be damaged, and after a cut last
+// line the next session would make the cut value read as a whole one.
+std::string UnusableRecording(std::string_view text) {
+    if (text.empty())
+        return std::string();
+    if (!text.starts_with(std::string(kRecordingHeader) + "\n") &&
+        !text.starts_with(std::string(kRecordingHeader) + "\r\n"))
+        return "is not a recording";
+    if (text.back() != '\n')
+        return "ends in the middle of a line (a run before could not finish it); move it away";
+    return std::string();
+}
+
+// One line on standard error: the run must not look recorded when it is not.
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "quillix recorder: %s\n", message.c_str());
 }
 
 std::string Now() {
@@ -78,7 +96,14 @@ Recorder::Recorder() {
     // A run that cannot be recorded does not run: the customer would send an empty recording.
     const std::string path = RecordingPathFor(folder);
     platform::CreateDirectories(platform::FolderOf(path));
-    m_calls = CallsIn(path);
+    m_path = path;
+    const std::vector<uint8_t> existing = platform::ReadWholeFile(path).value_or(std::vector<uint8_t>());
+    const std::string_view text(reinterpret_cast<const char*>(existing.data()), existing.size());
+    if (const std::string why = UnusableRecording(text); !why.empty()) {
+        Complain(path + " " + why + ": nothing is recorded, and every reader call fails");
+        return;
+    }
+    m_calls = CallsIn(text);
     if (!m_file.OpenForAppend(path))
         return;
     m_ready = m_vendor && missing.empty();
@@ -89,7 +114,10 @@ Recorder::Recorder() {
         start += "# The reader library " + vendorPath + " could not be loaded: every entry fails.\n";
     else if (!missing.empty())
         start += "# The reader library lacks the entry " + missing + ": every entry fails.\n";
-    m_file.Append(start.data(), start.size());
+    if (!m_file.Append(start.data(), start.size())) {
+        Complain(path + " cannot be written: nothing is recorded, and every reader call fails");
+        m_ready = false;
+    }
     m_lastTick = platform::GetTickCount();
 }
 
@@ -114,7 +142,12 @@ uint32_t Recorder::Call(VrkCall call, std::span<const VrkRawArg> args,
     m_lastTick = now;
     record.number = ++m_calls;
     const std::string text = CallText(record);
-    m_file.Append(text.data(), text.size());
+    if (!m_broken && !m_file.Append(text.data(), text.size())) {
+        m_broken = true;
+        Complain(
+            platform::StrPrintf("%s could not take call %llu (a full disk?): the recording is incomplete",
+                                m_path.c_str(), static_cast<unsigned long long>(record.number)));
+    }
     return record.result;
 }
 

@@ -32,11 +32,14 @@ public:
     static Recorder& Instance();
 
     // True when the vendor's library was loaded and has every entry the tool calls, and the recording
-    // is open.
+    // is open: a new file, or a recording whose last line is whole (anything else is never written to).
     bool Ready() const { return m_ready; }
 
     // Runs one call: `forward` gets the vendor's entry (null when it lacks it) and makes the call;
     // the call is appended to the recording with what it read, what it wrote and what it returned.
+    // Once the recording cannot take a call (a full disk), nothing more is written to it, so it never
+    // has a gap, and standard error says so once; the calls still reach the readers, whose work must
+    // not be broken off for the sake of the recording.
     // A missing entry returns 0 without a call; a device-tree export the vendor lacks is answered
     // from the system's device tree (when there is one).
     uint32_t Call(VrkCall call, std::span<const VrkRawArg> args,
@@ -50,6 +53,8 @@ private:
     platform::LibraryHandle m_vendor = nullptr;
     std::array<void*, std::size(kVrkCallShapes)> m_entries{};
     platform::LogFile m_file;
+    std::string m_path;
+    bool m_broken = false;
     uint64_t m_calls = 0;
     uint32_t m_lastTick = 0;
 };

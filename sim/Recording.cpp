@@ -85,6 +85,10 @@ private:
     }
 
     void Parse() {
+        // The recorder writes whole lines: a last line without its end was cut off, and a value cut
+        // short must not be read as a whole one.
+        if (!m_text.empty() && m_text.back() != '\n')
+            throw std::string("the last line is cut off: the recording is incomplete");
         std::string_view line;
         if (!NextLine(line) || line != kHeader)
             throw std::string("not a recording of version 1 (the first line is not \"") +
@@ -111,6 +115,11 @@ private:
             throw std::string("a call line is \"call NUMBER ENTRY +Nms\"");
         RecordedCall call;
         call.number = m_recording.calls.size() + 1;
+        // The recorder numbers its calls without a gap, across sessions: a gap is calls lost.
+        if (ParseNumber(words[1]) != std::optional<uint32_t>(static_cast<uint32_t>(call.number)))
+            throw platform::StrPrintf("call %s where call %llu was due: calls are missing, the recording is "
+                                      "incomplete",
+                                      words[1].c_str(), static_cast<unsigned long long>(call.number));
         call.shape = FindVrkCall(words[2]);
         if (!call.shape)
             throw "unknown entry " + words[2];

@@ -58,22 +58,23 @@ bool LogFile::OpenForAppend(const std::string& path) {
     return Open(path, Mode::Append);
 }
 
-void LogFile::Append(const void* data, size_t size) {
+bool LogFile::Append(const void* data, size_t size) {
     if (!IsOpen())
-        return;
+        return false;
     // Each line goes to the current end, also when another process wrote to the file meanwhile.
     LARGE_INTEGER end{};
     if (!SetFilePointerEx(AsHandle(m_handle), end, nullptr, FILE_END))
-        return;
+        return false;
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD written = 0;
         if (!WriteFile(AsHandle(m_handle), bytes, chunk, &written, nullptr) || written == 0)
-            return;
+            return false;
         bytes += written;
         size -= written;
     }
+    return true;
 }
 
 void LogFile::Close() {

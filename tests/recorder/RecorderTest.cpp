@@ -121,4 +121,31 @@ TEST(Recorder, WithoutAUsableVendorLibraryTheToolReportsTheLibraryUnloadable) {
     }
 }
 
+// The recording's path naming another file (a typo in QUILLIX_RECORDING, an image) or a recording an
+// earlier run could not finish: nothing is appended, which would damage the file or make a cut value
+// read as a whole one, and the run ends as without a usable library, saying why.
+TEST(Recorder, AFileThatIsNotAWholeRecordingIsNeverWrittenTo) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* why;
+    } cases[] = {
+        {"an image", std::string("\x6B\x1D\x02\x01\xFF\xFF", 6), "is not a recording"},
+        {"a recording of another version", "quillix-recording 2\n", "is not a recording"},
+        {"a recording cut in a line", "quillix-recording 1\ncall 1 QDClose +0ms\n  arg 0 0x100\n  result 0x1",
+         "ends in the middle of a line"},
+    };
+    for (const Case& c : cases) {
+        RecordingFolder folder("eeprom-usb");
+        const std::string tool = recordertest::PutEepromTool(folder);
+        folder.Write("named.txt", c.content);
+        testsupport::RunOptions options;
+        options.setEnvironment = {{"QUILLIX_RECORDING", folder.File("named.txt")}};
+        testsupport::RunResult run = testsupport::RunProgram(tool, {"-r", folder.File("dump.bin")}, options);
+        EXPECT_EQ(run.status, testsupport::ExitStatusFor(11, 41501)) << c.name << ": " << run.err;
+        EXPECT_EQ(folder.Read("named.txt"), c.content) << c.name;
+        EXPECT_THAT(run.err, HasSubstr(c.why)) << c.name;
+    }
+}
+
 } // namespace
