@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace recorder {
 
@@ -104,8 +104,10 @@ Recorder::Recorder() {
         return;
     }
     m_calls = CallsIn(text);
-    if (!m_file.OpenForAppend(path))
+    if (!m_file.OpenForAppend(path)) {
+        Complain(path + " cannot be opened for writing: nothing is recorded, and every reader call fails");
         return;
+    }
     m_ready = m_vendor && missing.empty();
     std::string start =
         platform::RegularFileSize(path).value_or(0) == 0 ? RecordingPreamble() : std::string();

@@ -160,9 +160,10 @@ private:
     void Argument(const VrkCallShape& shape, const std::vector<std::string>& parts,
                   std::vector<RecordedArg>& args, std::vector<bool>& seen) {
         std::optional<uint32_t> index = parts.size() >= 2 ? ParseNumber(parts[1]) : std::nullopt;
+        if (parts.size() < 2)
+            throw "\"" + parts[0] + "\" without an argument number in a call of " + std::string(shape.name);
         if (!index || *index >= shape.argCount)
-            throw "no argument " + (parts.size() >= 2 ? parts[1] : std::string()) + " of " +
-                std::string(shape.name);
+            throw "no argument " + parts[1] + " of " + std::string(shape.name);
         const VrkArg& rule = shape.args[*index];
         RecordedArg& arg = args[*index];
         bool pointer = rule.kind != VrkArgKind::Handle && rule.kind != VrkArgKind::Value;

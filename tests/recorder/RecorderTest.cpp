@@ -146,6 +146,14 @@ TEST(Recorder, AFileThatIsNotAWholeRecordingIsNeverWrittenTo) {
         EXPECT_EQ(folder.Read("named.txt"), c.content) << c.name;
         EXPECT_THAT(run.err, HasSubstr(c.why)) << c.name;
     }
+    // A folder where the recording should go cannot take it either.
+    RecordingFolder folder("eeprom-usb");
+    const std::string tool = recordertest::PutEepromTool(folder);
+    testsupport::RunOptions options;
+    options.setEnvironment = {{"QUILLIX_RECORDING", folder.Path()}};
+    testsupport::RunResult run = testsupport::RunProgram(tool, {"-r", folder.File("dump.bin")}, options);
+    EXPECT_EQ(run.status, testsupport::ExitStatusFor(11, 41501)) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("cannot be opened for writing"));
 }
 
 } // namespace

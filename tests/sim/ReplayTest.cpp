@@ -229,6 +229,8 @@ TEST_F(ReplayTest, AMalformedRecordingIsRefusedWithItsLine) {
         {"quillix-recording 1\ncall 1 QDReadLdo +0ms\n  arg 0 0x1\n  out 1 2\n    AB\n  arg 2 0x2\n",
          "line 5: 2 bytes expected, 1 found"},
         {"quillix-recording 1\n" + call + "  in 0 1\n", "line 4: argument 0 of QDClose cannot be \"in\""},
+        {"quillix-recording 1\ncall 1 QDClose +0ms\n  arg\n",
+         "line 3: \"arg\" without an argument number in a call of QDClose"},
         // What a recording that could not be written whole looks like: the disk filled in the middle of
         // a line, or calls were lost between two that were written.
         {"quillix-recording 1\n" + call + "  result 0x1",
