@@ -115,10 +115,11 @@ private:
             throw std::string("a call line is \"call NUMBER ENTRY +Nms\"");
         RecordedCall call;
         call.number = m_recording.calls.size() + 1;
-        // The recorder numbers its calls without a gap, across sessions: a gap is calls lost.
+        // The recorder numbers its calls without a gap, across sessions: another number means calls
+        // were lost, or two processes wrote into the file at once.
         if (ParseNumber(words[1]) != std::optional<uint32_t>(static_cast<uint32_t>(call.number)))
-            throw platform::StrPrintf("call %s where call %llu was due: calls are missing, the recording is "
-                                      "incomplete",
+            throw platform::StrPrintf("call %s where call %llu was due: calls are missing (or two runs "
+                                      "wrote at once)",
                                       words[1].c_str(), static_cast<unsigned long long>(call.number));
         call.shape = FindVrkCall(words[2]);
         if (!call.shape)
