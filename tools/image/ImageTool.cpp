@@ -158,6 +158,8 @@ int RunImageTool(int argc, const char* const* argv) {
         ->required();
     plan->add_flag("--force-check", forceCheck, "also check that CURRENT is in its initial state");
     plan->add_flag("--json", json, "print JSON");
+    // The generation names the chip here: the footer about --ic and --kind is not for this command.
+    plan->footer("");
 
     std::string from;
     std::string count;
