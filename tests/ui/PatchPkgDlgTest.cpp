@@ -7,6 +7,7 @@
 #include "tests/ui/UpdateDlgFixture.h"
 #include "ui/update/PatchPkgDlg3.h"
 #include "ui/update/PatchPkgDlg6.h"
+#include "worker/ReaderLock.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -358,8 +359,10 @@ TEST_F(PatchPkgDlg3Test, ReaderLeavingAndComingBackIsLookedAtAgain) {
     Sim().MustSim("attach 0");
     WaitIdleWithStatus("Check Device Info Succeed.");
     ASSERT_TRUE(PumpUntil([&] { return Enabled(Dlg::IDC_UPDATE); }));
-    // A reader that arrives gets a short pause before it is looked at.
-    const std::vector<uint32_t> sleeps = m_clock.Sleeps();
+    // A reader that arrives gets a short pause before it is looked at. Waits for the readers' lock are
+    // left out: the simulator's control tool started by this test may still hold it for a moment.
+    std::vector<uint32_t> sleeps = m_clock.Sleeps();
+    std::erase(sleeps, kReaderLockPollMs);
     ASSERT_FALSE(sleeps.empty());
     EXPECT_EQ(sleeps.front(), CPatchPkgDlg3::kArrivalPauseMs);
 }
