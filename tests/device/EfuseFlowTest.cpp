@@ -409,6 +409,22 @@ TEST_F(EfuseFlowTest, RegisterDataThatDidNotArriveIsNeverBurnt) {
     EXPECT_EQ(Memory("efuse"), expected) << "only the first byte is burnt, and with its own value";
 }
 
+// Programming checks only the bytes it programs; the whole block is read back at the end. Of the 320
+// register reads of a 16-byte write, the last is the data of byte 15 in that final read.
+TEST_F(EfuseFlowTest, RegisterGenerationReadsTheWholeBlockBackAfterProgramming) {
+    for (const char* fault : {"flip QDReadMem 1 319", "fail QDReadMem 1 319"}) {
+        SCOPED_TRACE(fault);
+        CMpFlow_Efuse& efuse = Begin("efuse-usb-reg");
+        Sim(std::string("fault 0 ") + fault);
+        efuse.SetDownloadImage(kPattern16);
+        EXPECT_EQ(efuse.DT_Download(), 0u);
+        EXPECT_EQ(Posted(), (std::vector<std::string>{"P20", "P30", "P40", "F41606"}));
+        EXPECT_EQ(JournalOf("QDReadMem").size(), 320u);
+        EXPECT_EQ(Memory("efuse"), kPattern16);
+        TearDown();
+    }
+}
+
 TEST_F(EfuseFlowTest, RegisterBusyThatNeverClearsFailsTheAccess) {
     CMpFlow_Efuse& efuse = Begin("efuse-usb-reg");
     Sim("fault 0 busy on");
