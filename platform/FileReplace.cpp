@@ -55,12 +55,25 @@ std::optional<uint64_t> TemporaryFileProcess(const std::string& name) {
     return std::stoull(process);
 }
 
+// NAME in a temporary file's name: the file's own name, cut (at a character) so that ".NAME.PID.N.tmp"
+// stays within the 255 bytes of a file name, which the file's own name may use up.
+std::string TempNamePart(const std::string& name) {
+    constexpr size_t kOthers = 48; // the dots, the process id, the number and ".tmp"
+    constexpr size_t kLongest = 255 - kOthers;
+    if (name.size() <= kLongest)
+        return name;
+    size_t cut = kLongest;
+    while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
 // Creates ".NAME.PID.N.tmp" beside `target`, with a number no other file of the folder has.
 File CreateTempBeside(const std::string& target, bool privateFile, std::string& tempPath, WriteError& error) {
     static std::atomic<unsigned> counter{0};
     const std::string folder = FolderOf(target);
-    const std::string prefix =
-        folder + "." + target.substr(folder.size()) + "." + std::to_string(CurrentProcessId()) + ".";
+    const std::string prefix = folder + "." + TempNamePart(target.substr(folder.size())) + "." +
+                               std::to_string(CurrentProcessId()) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = prefix + std::to_string(counter++) + ".tmp";
         bool nameTaken = false;

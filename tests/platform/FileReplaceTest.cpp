@@ -34,6 +34,22 @@ TEST(ReplaceFileContent, WritesANewFileAndReplacesAnOldOne) {
     EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"out.bin"});
 }
 
+// A name may use up the 255 bytes of a file name; the temporary file beside it must still fit.
+TEST(ReplaceFileContent, TakesTheLongestFileName) {
+    std::string twoByteCharacters;
+    for (int i = 0; i < 127; ++i)
+        twoByteCharacters += "\xC3\xA9"; // U+00E9
+    for (const std::string& name : {std::string(255, 'a'), twoByteCharacters + "b"}) {
+        TempDir dir;
+        ASSERT_EQ(platform::ReplaceFileContent(dir.File(name), "first"), WriteError::kNone);
+        ASSERT_EQ(platform::ReplaceFileContent(dir.File(name), "second"), WriteError::kNone);
+        const std::string second = "second";
+        EXPECT_EQ(platform::ReadWholeFile(dir.File(name)),
+                  std::vector<uint8_t>(second.begin(), second.end()));
+        EXPECT_EQ(platform::FindFiles(dir.Path(), "*"), std::vector<std::string>{name});
+    }
+}
+
 struct RefusedCase {
     const char* name;
     // Prepares the folder and gives the path to write.
