@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 // Writes many new files (the images of a serial-number run) with the promise of WriteBinFile: no file
 // appears under its name before all of its content is on the disk. The files of a batch share one
@@ -19,12 +20,17 @@ public:
     explicit CNewFileBatch(size_t filesPerFlush = kDefaultFilesPerFlush);
 
     // Makes the folders of `path` (as PrepareOutputPath does) and writes the content to a temporary
-    // file beside it; a full batch is committed. False when any of that fails.
-    bool Add(std::string path, std::span<const uint8_t> bytes);
+    // file beside it (an existing file is replaced at once); a full batch is committed. False when any
+    // of that fails, with the file (or folder) and the reason in `why`.
+    bool Add(std::string path, std::span<const uint8_t> bytes, std::string* why = nullptr);
 
-    // Flushes the written files to the disk, then gives each its name. False when a step fails; the
-    // files not yet named then never appear. Files not committed are removed with the batch.
-    bool Commit();
+    // Flushes the written files to the disk, then gives each its name. False when a step fails, with
+    // the reason in `why`; the files not yet named then never appear. Files not committed are removed
+    // with the batch.
+    bool Commit(std::string* why = nullptr);
+
+    // The files that hold their new content under their name so far, in the order they got it.
+    const std::vector<std::string>& Written() const { return m_batch.Written(); }
 
 private:
     size_t m_filesPerFlush;

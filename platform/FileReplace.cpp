@@ -168,9 +168,15 @@ NewFileBatch::~NewFileBatch() {
 }
 
 WriteError NewFileBatch::Add(const std::string& path, std::string_view content) {
+    const auto replaceAtOnce = [&] {
+        const WriteError replaced = ReplaceFileContent(path, content);
+        if (replaced == WriteError::kNone)
+            m_written.push_back(path);
+        return replaced;
+    };
     const FileFacts existing = Inspect(path);
     if (existing.exists || existing.isLink)
-        return ReplaceFileContent(path, content);
+        return replaceAtOnce();
     const std::string folder = FolderOf(path);
     if (m_cleanedFolders.insert(folder).second)
         RemoveStaleTemporaryFiles(folder);
@@ -178,7 +184,7 @@ WriteError NewFileBatch::Add(const std::string& path, std::string_view content) 
     WriteError error = WriteError::kNone;
     File temp = CreateTempBeside(path, false, tempPath, error);
     if (!temp.IsOpen())
-        return ReplaceFileContent(path, content);
+        return replaceAtOnce();
     error = CloseAfter(temp, temp.Write(content));
     if (error != WriteError::kNone) {
         RemoveFile(tempPath);
@@ -201,8 +207,10 @@ WriteError NewFileBatch::Commit() {
     size_t named = 0;
     while (error == WriteError::kNone && named < m_pending.size()) {
         error = MoveOver(m_pending[named].tempPath, m_pending[named].path);
-        if (error == WriteError::kNone)
+        if (error == WriteError::kNone) {
+            m_written.push_back(m_pending[named].path);
             folders.insert(FolderOf(m_pending[named++].path));
+        }
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(named));
     if (error != WriteError::kNone) {

@@ -51,6 +51,9 @@ public:
     // step fails never appear.
     WriteError Commit();
     size_t PendingCount() const { return m_pending.size(); }
+    // The paths that hold their new content under their name (written at once or committed), in the
+    // order they got it.
+    const std::vector<std::string>& Written() const { return m_written; }
 
 private:
     struct Pending {
@@ -60,6 +63,7 @@ private:
     void RemovePending();
 
     std::vector<Pending> m_pending;
+    std::vector<std::string> m_written;
     std::set<std::string> m_cleanedFolders;
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 using testsupport::ExitStatusFor;
@@ -331,6 +332,24 @@ TEST(ImageToolSerials, MakesDistinctImagesWhoseSerialsShowReadsBack) {
     EXPECT_EQ(std::unique(contents.begin(), contents.end()), contents.end());
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 4);
+}
+
+// A batch that fails says why and which images it left: an existing file is replaced at once, new ones
+// appear only with the whole batch.
+TEST(ImageToolSerials, FailureNamesTheReasonAndTheImagesWritten) {
+    ImageToolFolder tool("eeprom-usb", "EEPROM", "USB");
+    const std::string dump = tool.Dump();
+    const std::string folder = tool.m_sim.File("serials");
+    ASSERT_TRUE(std::filesystem::create_directories(folder + "/S03.bin"));
+    std::ofstream(folder + "/S02.bin") << "old";
+    RunResult serials =
+        tool.Image({"serials", NativePath(dump), "--from", "S01", "--count", "4", "-o", NativePath(folder)});
+    EXPECT_EQ(serials.status, ExitStatusFor(41, IDS_SAVE_FILE_DATA_FAIL));
+    EXPECT_NE(serials.err.find("S03.bin: its folder is missing or is not a folder"), std::string::npos)
+        << serials.err;
+    EXPECT_NE(serials.err.find("; written before it: S02.bin ("), std::string::npos) << serials.err;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/S01.bin"));
+    EXPECT_EQ(tool.Show(folder + "/S02.bin")["serial"], "S02");
 }
 
 TEST(ImageToolSerials, NumbersBeyondTheDigitsOfFromAreRefusedBeforeAnyFile) {

@@ -198,8 +198,8 @@ ResultCode WriteImageFile(const std::string& path, const std::vector<uint8_t>& b
     // The folders are made here, so that a folder that cannot be made is named in the tool's one line.
     if (ResultCode code = MakeFolder(std::filesystem::path(path).parent_path().string(), error))
         return code;
-    if (!SaveSilentDump(path, DumpFormat::kBinary, bytes.data(), bytes.size())) {
-        error = "cannot write " + path;
+    if (std::string why; !SaveSilentDump(path, DumpFormat::kBinary, bytes.data(), bytes.size(), &why)) {
+        error = "cannot write " + why;
         return IDS_SAVE_FILE_DATA_FAIL;
     }
     return 0;

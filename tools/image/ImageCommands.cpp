@@ -5,6 +5,7 @@
 #include "model/IcTypeIni.h"
 #include "model/Messages.h"
 #include "model/NewFileBatch.h"
+#include "model/SilentFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "tools/image/EfusePlanReport.h"
@@ -71,6 +72,17 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     if (last == '/' || last == platform::kPathSeparator)
         return folder + name;
     return folder + platform::kPathSeparator + name;
+}
+
+// What a failed batch of images left: the files it had written, or "nothing written".
+std::string WrittenSoFar(const CNewFileBatch& batch, const std::string& folder,
+                         const std::vector<std::string>& serials) {
+    const std::set<std::string> paths(batch.Written().begin(), batch.Written().end());
+    std::vector<bool> written;
+    for (const std::string& serial : serials)
+        written.push_back(paths.contains(AbsoluteOutputPath(JoinPath(folder, serial + ".bin"))));
+    const std::string files = WrittenImagesText(serials, written);
+    return files.empty() ? "nothing written" : "written before it: " + files;
 }
 
 } // namespace
@@ -220,10 +232,13 @@ int SerialsCommand(const ChipChoice& chip, const std::string& image, const std::
                 return Fail(code, error);
         }
         const std::string path = JoinPath(folder, serial + ".bin");
-        if (!batch.Add(path, UploadBytes()))
-            return Fail(IDS_SAVE_FILE_DATA_FAIL, "cannot write " + path);
+        std::string why;
+        if (!batch.Add(path, UploadBytes(), &why))
+            return Fail(IDS_SAVE_FILE_DATA_FAIL,
+                        "cannot write " + why + "; " + WrittenSoFar(batch, folder, *serials));
     }
-    if (!batch.Commit())
-        return Fail(IDS_SAVE_FILE_DATA_FAIL, "cannot write the images into " + folder);
+    if (std::string why; !batch.Commit(&why))
+        return Fail(IDS_SAVE_FILE_DATA_FAIL, "cannot write the images into " + folder + ": " + why + "; " +
+                                                 WrittenSoFar(batch, folder, *serials));
     return 0;
 }

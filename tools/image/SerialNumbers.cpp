@@ -1,5 +1,6 @@
 #include "tools/image/SerialNumbers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -45,4 +46,23 @@ bool IsFileNameSafe(const std::string& serial) {
             return false;
     }
     return true;
+}
+
+std::string WrittenImagesText(const std::vector<std::string>& serials, const std::vector<bool>& written) {
+    std::string text;
+    const size_t n = std::min(serials.size(), written.size());
+    for (size_t first = 0; first < n; ++first) {
+        if (!written[first])
+            continue;
+        size_t last = first;
+        while (last + 1 < n && written[last + 1])
+            ++last;
+        if (!text.empty())
+            text += ", ";
+        text += serials[first] + ".bin";
+        if (last != first)
+            text += (last == first + 1 ? ", " : " to ") + serials[last] + ".bin";
+        first = last;
+    }
+    return text;
 }

@@ -13,3 +13,7 @@ std::optional<std::vector<std::string>> ConsecutiveSerials(const std::string& fi
 // Whether a serial number can name a file of its own: not empty, no path separator, no character that
 // Windows refuses in file names, not "." or "..".
 bool IsFileNameSafe(const std::string& serial);
+
+// The image files ("SERIAL.bin") of the serial numbers marked in `written`, as runs of consecutive
+// ones: "S001.bin to S512.bin, S600.bin". Empty when none is marked.
+std::string WrittenImagesText(const std::vector<std::string>& serials, const std::vector<bool>& written);
