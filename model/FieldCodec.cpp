@@ -196,6 +196,30 @@ std::optional<FieldValue> ReadField(const FieldLayout& field, const ConfigBlockL
     return result;
 }
 
+bool FieldHolds(const FieldLayout& field, uint32_t value) {
+    switch (field.byDataMode) {
+    case 10:
+    case 11:
+    case 12:
+    case 13: {
+        const uint64_t shifted = static_cast<uint64_t>(value) << MaskShift(field.byMask);
+        return (shifted & ~static_cast<uint64_t>(field.byMask)) == 0;
+    }
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+        return value <= 0xFFFF;
+    case 33:
+    case 34:
+    case 41:
+    case 42:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool WriteField(const FieldLayout& field, const ConfigBlockLayout& config, uint8_t* image, size_t size,
                 uint32_t value, uint8_t& byLastWritePos) {
     std::optional<size_t> pos = FieldPosition(field, config, image, size);

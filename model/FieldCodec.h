@@ -92,6 +92,11 @@ std::optional<FieldValue> ReadField(const FieldLayout& field, const ConfigBlockL
 bool WriteField(const FieldLayout& field, const ConfigBlockLayout& config, uint8_t* image, size_t size,
                 uint32_t value, uint8_t& byLastWritePos);
 
+// Whether the field's encoding keeps `value` whole, so that it reads back as written: a masked byte
+// holds what fits into its mask's bits (a mask of 0 holds only 0), 16-bit modes up to 0xFFFF, 32-bit
+// modes anything. False for a data mode the codec does not write.
+bool FieldHolds(const FieldLayout& field, uint32_t value);
+
 // Mode 11 stores 1 and mode 12 stores 0 in the mask's bits at the absolute address; other modes do nothing.
 void WriteFunEnable(const FunEnableLayout& funEnable, uint8_t* image, size_t size);
 

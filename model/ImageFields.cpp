@@ -216,7 +216,10 @@ ImageFields::PropertyReading ImageFields::ReadProperty(const PropertyLayout& pro
 }
 
 bool ImageFields::WriteProperty(const PropertyLayout& property, uint32_t value) {
-    if (IsEmpty() || !g_pIcTypeIni)
+    // A value the field cannot hold would be stored cut (16 in a 4-bit field as 0), and a field outside
+    // the image cannot take it: both are refused before the function-enable bit is touched.
+    if (IsEmpty() || !g_pIcTypeIni || !FieldHolds(property.field, value) ||
+        !ReadField(property.field, g_pIcTypeIni->GetConfigBlockLayout(), m_window.pData, m_window.nSize))
         return false;
     WritePropertyFunEnable(property.funEnable.byMode, property.funEnable.byAddr, property.funEnable.byMask);
     return WriteField(property.field, g_pIcTypeIni->GetConfigBlockLayout(), m_window.pData, m_window.nSize,

@@ -60,7 +60,8 @@ public:
     };
     PropertyReading ReadProperty(const PropertyLayout& property) const;
     // Writes a property's value as the advanced page does: the function-enable bit (skipped outside
-    // the image), then the field. False when the field cannot be written.
+    // the image), then the field. False, with nothing written, when the field cannot be written or
+    // cannot hold the value whole.
     bool WriteProperty(const PropertyLayout& property, uint32_t value);
 
     bool IsEmpty() const { return m_window.pData == nullptr || m_window.nSize == 0; }

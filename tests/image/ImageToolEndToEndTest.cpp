@@ -445,4 +445,26 @@ TEST(ImageToolProperties, ShowAndSetFollowTheAdvancedPage) {
     }
 }
 
+// A number wider than its field would be stored cut (16 in the four socket bits as 0) and then burnt:
+// refused, no file.
+TEST(ImageToolProperties, NumberWiderThanItsFieldIsRefused) {
+    ImageToolFolder tool("efuse-usb", "EFUSE", "USB");
+    const std::string dump = tool.Dump();
+    const std::string ini = tool.m_sim.File("efuse-usb.ini");
+    std::filesystem::copy_file(std::string(QUILLIX_SOURCE_DIR) + "/examples/efuse-usb.ini", ini);
+    for (const char* value : {"16", "17", "0x10", "255"}) {
+        const std::string out = tool.m_sim.File("sockets.bin");
+        RunResult run = tool.Image({"set", NativePath(dump), "-o", NativePath(out), "--ic", NativePath(ini),
+                                    "--property", std::string("Enabled sockets=") + value});
+        EXPECT_EQ(run.status, ExitStatusFor(1, IDS_NO_CORRECT_OPTION)) << value << ": " << run.err;
+        EXPECT_NE(run.err.find("not a number its field holds"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << value;
+    }
+    const std::string out = tool.m_sim.File("sockets.bin");
+    RunResult run = tool.Image({"set", NativePath(dump), "-o", NativePath(out), "--ic", NativePath(ini),
+                                "--property", "Enabled sockets=15"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(static_cast<uint8_t>(testsupport::ReadFileBytes(out).at(5)) & 0x0F, 0x0F);
+}
+
 } // namespace

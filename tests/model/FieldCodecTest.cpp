@@ -183,6 +183,36 @@ TEST(FieldCodec, OneByteFieldKeepsTheHighByteOfASixteenBitPreset) {
     EXPECT_EQ(OverlayU16(0xFFFF, {0x56781234, 4}), 0x1234);
 }
 
+// A value a field cannot hold whole would be stored cut; FieldHolds tells which values read back.
+TEST(FieldCodec, HoldsOnlyValuesThatReadBackWhole) {
+    struct Case {
+        uint8_t mask;
+        uint8_t dataMode;
+        uint32_t value;
+        bool holds;
+    } cases[] = {
+        {0x0F, 10, 15, true},          {0x0F, 10, 16, false}, // 16 in four bits would be stored as 0
+        {0xF0, 11, 15, true},          {0xF0, 11, 16, false},    {0x70, 12, 7, true},
+        {0x70, 12, 8, false},          {0x05, 13, 1, true},      {0x05, 13, 2, false}, // a gap in the mask
+        {0xFF, 10, 255, true},         {0xFF, 10, 256, false},   {0x00, 10, 0, true},
+        {0x00, 10, 1, false},          {0xFF, 21, 0xFFFF, true}, {0xFF, 22, 0x10000, false},
+        {0x01, 34, 0xFFFFFFFF, true},  {0xFF, 255, 0, false}, // a data mode the codec does not write
+        {0x80, 10, 0xFFFFFFFF, false},
+    };
+    for (const Case& c : cases) {
+        const FieldLayout field{kAddrModeAbsolute, 0, c.mask, c.dataMode};
+        EXPECT_EQ(FieldHolds(field, c.value), c.holds)
+            << "mask " << int(c.mask) << " mode " << int(c.dataMode) << " value " << c.value;
+        if (!c.holds || c.dataMode > 13)
+            continue;
+        // What it holds reads back as written.
+        std::vector<uint8_t> image = {0xA5};
+        uint8_t byLastWritePos = 0;
+        ASSERT_TRUE(WriteField(field, {}, image.data(), image.size(), c.value, byLastWritePos));
+        EXPECT_EQ(ReadField(field, {}, image.data(), image.size())->dwValue, c.value);
+    }
+}
+
 // Every access on images of 0 to 3 bytes, each in an allocation of exactly its size so that the address
 // sanitizer sees any read or write beyond it.
 TEST(FieldCodec, TinyImagesAreNeverAccessedOutside) {

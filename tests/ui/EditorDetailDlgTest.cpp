@@ -232,6 +232,34 @@ TEST_F(DetailDlgTest, AdvancedEntryWithModeElevenSetsItsEnableBit) {
     uitest::SaveScreenshot(m_dlg.get(), "detail-advanced-after-edit");
 }
 
+// A number the field cannot hold whole is refused: the image keeps its byte, and the grid shows again
+// what the image holds rather than the number typed.
+TEST_F(DetailDlgTest, NumberTheFieldCannotHoldIsRefusedAndTheEntryShowsTheImage) {
+    std::string ini = SampleIni("0");
+    ini += "\n[ReaderEE_USB_03]\nGroupName=Power\nPropName=Power level\nPropAddrMode=100\nPropAddr=9\n"
+           "PropMask=0x0F\nDataMode=10\n";
+    StartEditor({{"chip.ini", ini}}, "chip.ini");
+    auto* page = static_cast<CDetailPage_1*>(m_dlg->Page(1));
+    size_t level = page->m_Properties.size();
+    for (size_t i = 0; i < page->m_Properties.size(); ++i)
+        if (page->m_Properties[i].strName == "Power level")
+            level = i;
+    ASSERT_LT(level, page->m_Properties.size());
+    Image()[9] = 0xA3;
+    m_dlg->PostMessage(UM_DETAIL_REFRESH, 1, 0);
+    uitest::PumpPending();
+    const std::string shown = page->Entry(level)->text(CDetailPage_1::kValueColumn).toStdString();
+
+    page->EditValue(level, "16");
+    uitest::PumpPending();
+    EXPECT_EQ(Image()[9], 0xA3);
+    EXPECT_EQ(page->Entry(level)->text(CDetailPage_1::kValueColumn).toStdString(), shown);
+
+    page->EditValue(level, "5");
+    uitest::PumpPending();
+    EXPECT_EQ(Image()[9], 0xA5);
+}
+
 TEST_F(DetailDlgTest, FunEnableOutsideTheImageIsSkipped) {
     Start("0");
     std::vector<uint8_t> before(Image(), Image() + g_pDevTypeInfo->GetDataUpSize());

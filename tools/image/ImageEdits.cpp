@@ -151,9 +151,7 @@ std::optional<uint32_t> PropertyValueOf(const PropertyLayout& property, const st
         return std::nullopt;
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    const size_t width = FieldWidth(property.field.byDataMode);
-    const unsigned long long limit = width >= 4 ? 0xFFFFFFFFull : (1ull << (8 * width)) - 1;
-    if (*end != '\0' || width == 0 || value > limit)
+    if (*end != '\0' || value > 0xFFFFFFFFull || !FieldHolds(property.field, static_cast<uint32_t>(value)))
         return std::nullopt;
     return PropertyValueToStore(property, ParsePropertyText(property, text));
 }

@@ -237,8 +237,12 @@ void CDetailPage_1::OnPropertyChanged(size_t position) {
     const PropertyLayout& property = m_Properties[position];
     const uint32_t value =
         PropertyValueToStore(property, ParsePropertyText(property, FromQt(ValueText(position))));
-    // A value that cannot be written leaves the image as it was; the grid keeps showing the entry.
-    (void)g_pDevTypeInfo->UploadFields().WriteProperty(property, value);
+    // A value that cannot be written (or that the field cannot hold whole) leaves the image as it was,
+    // and the grid shows again what the image holds.
+    if (!g_pDevTypeInfo->UploadFields().WriteProperty(property, value)) {
+        LoadBinaryInfo();
+        return;
+    }
     if (!g_pDetailDlg)
         return;
     const uint8_t written = TakeLastWritePos();
