@@ -20,12 +20,17 @@ bool FreeLibraryFile(LibraryHandle library) {
     return library && dlclose(library) == 0;
 }
 
-std::string ModuleFolderOf(const void* address) {
+std::string ModuleFileOf(const void* address) {
     Dl_info info{};
     if (!dladdr(address, &info) || !info.dli_fname)
         return std::string();
     // The path it was loaded by, also when that is a symbolic link to a file elsewhere.
-    return FolderOf(info.dli_fname);
+    return info.dli_fname;
+}
+
+std::string ModuleFolderOf(const void* address) {
+    const std::string file = ModuleFileOf(address);
+    return file.empty() ? std::string() : FolderOf(file);
 }
 
 bool PinModuleOf(const void* address) {

@@ -13,6 +13,9 @@ void* FindExport(LibraryHandle library, const char* name);
 // Returns true when the library was released.
 bool FreeLibraryFile(LibraryHandle library);
 
+// The file of the loaded module (shared library or executable) that holds `address`, by the path it
+// was loaded by (a symbolic link is not followed); "" when the system cannot tell.
+std::string ModuleFileOf(const void* address);
 // The folder of the loaded module (shared library or executable) that holds `address`, as it was
 // loaded (a symbolic link is not followed), with its trailing separator; "" when the system cannot tell.
 std::string ModuleFolderOf(const void* address);

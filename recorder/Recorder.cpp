@@ -1,6 +1,7 @@
 #include "recorder/Recorder.h"
 
 #include "platform/Clock.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/FileSystem.h"
 #include "platform/StateFolder.h"
 #include "platform/Text.h"
@@ -9,9 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// This library's own readiness entry (Exports.cpp).
+extern "C" uint32_t QdCRLibIsReady(void);
 
 namespace recorder {
 
@@ -54,6 +59,12 @@ std::string UnusableRecording(std::string_view text) {
     return std::string();
 }
 
+// Whether two paths hold the same bytes (a copy of a file, or a link to it).
+bool SameContent(const std::string& a, const std::string& b) {
+    const std::optional<std::vector<uint8_t>> first = platform::ReadWholeFile(a);
+    return first && !b.empty() && first == platform::ReadWholeFile(b);
+}
+
 // One line on standard error: the run must not look recorded when it is not.
 void Complain(const std::string& message) {
     std::fprintf(stderr, "quillix recorder: %s\n", message.c_str());
@@ -80,11 +91,16 @@ Recorder& Recorder::Instance() {
 }
 
 Recorder::Recorder() {
-    const std::string folder = platform::ModuleFolderOf(reinterpret_cast<const void*>(&RecordingPathFor));
+    const void* self = reinterpret_cast<const void*>(&RecordingPathFor);
+    const std::string folder = platform::ModuleFolderOf(self);
     const std::string vendorPath = folder + kVendorLibraryName;
+    // A copy of this library in the vendor's place (the recording library copied in twice, or a link
+    // to itself) would pass every call on to itself: it is not loaded.
+    const bool vendorIsRecorder = SameContent(vendorPath, platform::ModuleFileOf(self));
     // The vendor's library stays loaded until the process ends: releasing it from inside this
     // library's own unloading is not safe on every system.
-    m_vendor = platform::LoadLibraryFile(vendorPath);
+    if (!vendorIsRecorder)
+        m_vendor = platform::LoadLibraryFile(vendorPath);
     std::string missing;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const std::string name(kVrkCallShapes[i].name);
@@ -108,14 +124,27 @@ Recorder::Recorder() {
         Complain(path + " cannot be opened for writing: nothing is recorded, and every reader call fails");
         return;
     }
-    m_ready = m_vendor && missing.empty();
+    // A vendor's library with a readiness entry that says no (another recording library that cannot
+    // record) would fail the tool's own check. Never this library's own entry: that would wait for
+    // this very constructor.
+    using ReadyEntry = uint32_t (*)();
+    const auto vendorReady = reinterpret_cast<ReadyEntry>(platform::FindExport(m_vendor, "QdCRLibIsReady"));
+    const bool saysNotReady = vendorReady && vendorReady != &QdCRLibIsReady && vendorReady() == 0;
+    m_ready = m_vendor && missing.empty() && !saysNotReady;
     std::string start =
         platform::RegularFileSize(path).value_or(0) == 0 ? RecordingPreamble() : std::string();
     start += SessionLine(Now(), vendorPath);
-    if (!m_vendor)
+    if (vendorIsRecorder) {
+        const std::string why = "The reader library " + vendorPath +
+                                " is a copy of the recording library, not the vendor's: every entry fails.";
+        start += "# " + why + "\n";
+        Complain(why);
+    } else if (!m_vendor)
         start += "# The reader library " + vendorPath + " could not be loaded: every entry fails.\n";
     else if (!missing.empty())
         start += "# The reader library lacks the entry " + missing + ": every entry fails.\n";
+    else if (saysNotReady)
+        start += "# The reader library " + vendorPath + " says it is not ready: every entry fails.\n";
     if (!m_file.Append(start.data(), start.size())) {
         Complain(path + " cannot be written: nothing is recorded, and every reader call fails");
         m_ready = false;
@@ -125,6 +154,11 @@ Recorder::Recorder() {
 
 uint32_t Recorder::Call(VrkCall call, std::span<const VrkRawArg> args,
                         const std::function<uint32_t(void*)>& forward) {
+    // A vendor's library that leads back into this one (another build of the recording library in its
+    // place) fails the call rather than waiting for itself for ever.
+    thread_local bool forwarding = false;
+    if (forwarding)
+        return 0;
     std::lock_guard lock(m_mutex);
     const VrkCallShape& shape = VrkShape(call);
     if (!m_ready)
@@ -134,9 +168,11 @@ uint32_t Recorder::Call(VrkCall call, std::span<const VrkRawArg> args,
     record.args.assign(args.begin(), args.end());
     record.in = InputBytes(shape, args);
     void* entry = m_entries[static_cast<size_t>(call)];
-    if (entry)
+    if (entry) {
+        forwarding = true;
         record.result = forward(entry);
-    else if (shape.deviceTree)
+        forwarding = false;
+    } else if (shape.deviceTree)
         record.result = SystemTreeAnswer(call, args);
     record.out = OutputBytes(shape, args);
     const uint32_t now = platform::GetTickCount();

@@ -36,13 +36,18 @@ bool FreeLibraryFile(LibraryHandle library) {
     return library && FreeLibrary(static_cast<HMODULE>(library)) != 0;
 }
 
-std::string ModuleFolderOf(const void* address) {
+std::string ModuleFileOf(const void* address) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<LPCWSTR>(address), &module))
         return std::string();
-    return FolderOf(win::ModuleFileName(module));
+    return win::ModuleFileName(module);
+}
+
+std::string ModuleFolderOf(const void* address) {
+    const std::string file = ModuleFileOf(address);
+    return file.empty() ? std::string() : FolderOf(file);
 }
 
 bool PinModuleOf(const void* address) {

@@ -5,6 +5,7 @@
 #include "tests/recorder/ExportNames.h"
 #include "tests/recorder/RecorderFixture.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -99,6 +100,13 @@ TEST(Recorder, QuillixRecordingNamesTheFile) {
     EXPECT_EQ(folder.Recording(), "");
 }
 
+// The recording library with one more byte at its end, as another build of it would differ.
+std::string OtherRecorderBuild() {
+    static const testsupport::TempDir dir;
+    dir.Write("other-recorder-build", testsupport::ReadFileBytes(QUILLIX_RECORDER_LIBRARY) + '\0');
+    return dir.File("other-recorder-build");
+}
+
 // Without a usable vendor's library the tool ends as it does without a reader library, and the
 // recording says why.
 TEST(Recorder, WithoutAUsableVendorLibraryTheToolReportsTheLibraryUnloadable) {
@@ -110,6 +118,12 @@ TEST(Recorder, WithoutAUsableVendorLibraryTheToolReportsTheLibraryUnloadable) {
         {"missing", "-", "could not be loaded: every entry fails"},
         {"lacking an entry", QUILLIX_STUB_LIBRARY_LACKING_AN_ENTRY,
          "lacks the entry QDReadEeprom: every entry fails"},
+        // Copied in twice by mistake: it would pass every call on to itself and wait for itself.
+        {"the recording library itself", QUILLIX_RECORDER_LIBRARY,
+         "is a copy of the recording library, not the vendor's"},
+        // Another build of it (one more byte): it finds itself in the vendor's place and says it is
+        // not ready.
+        {"another build of the recording library", OtherRecorderBuild(), "says it is not ready"},
     };
     for (const Case& c : cases) {
         RecordingFolder folder("eeprom-usb", c.vendor);
