@@ -4,6 +4,20 @@
 #include <cstdint>
 #include <string_view>
 
+namespace {
+
+// Adds `amount` to the decimal digits in place, keeping their width; false when the sum needs more.
+bool AddToDigits(std::string& digits, uint64_t amount) {
+    for (size_t i = digits.size(); i-- > 0 && amount != 0;) {
+        const uint64_t sum = static_cast<uint64_t>(digits[i] - '0') + amount % 10;
+        digits[i] = static_cast<char>('0' + sum % 10);
+        amount = amount / 10 + sum / 10;
+    }
+    return amount == 0;
+}
+
+} // namespace
+
 std::optional<std::vector<std::string>> ConsecutiveSerials(const std::string& first, size_t count) {
     const size_t end = first.find_last_of("0123456789");
     if (end == std::string::npos || count == 0)
@@ -11,28 +25,20 @@ std::optional<std::vector<std::string>> ConsecutiveSerials(const std::string& fi
     size_t begin = end;
     while (begin > 0 && first[begin - 1] >= '0' && first[begin - 1] <= '9')
         --begin;
-    const size_t width = end + 1 - begin;
-    // Up to 19 digits fit into 64 bits with room for the count (held in 64 bits: a 32-bit size_t
-    // cannot exceed the limit at all).
+    // The count is held in 64 bits, so a 32-bit size_t cannot exceed the limit at all.
     const uint64_t wanted = count;
-    if (width > 18 || wanted > 1'000'000'000'000ull)
+    if (wanted > 1'000'000'000'000ull)
         return std::nullopt;
-    uint64_t limit = 1;
-    for (size_t i = 0; i < width; ++i)
-        limit *= 10;
-    const uint64_t start = std::stoull(first.substr(begin, width));
-    if (start + count > limit)
+    std::string digits = first.substr(begin, end + 1 - begin);
+    if (std::string last = digits; !AddToDigits(last, wanted - 1))
         return std::nullopt;
     const std::string prefix = first.substr(0, begin);
     const std::string suffix = first.substr(end + 1);
     std::vector<std::string> serials;
     serials.reserve(count);
-    std::string digits(width, '0');
-    for (uint64_t n = start; n < start + count; ++n) {
-        uint64_t v = n;
-        for (size_t i = width; i-- > 0; v /= 10)
-            digits[i] = static_cast<char>('0' + v % 10);
+    for (size_t n = 0; n < count; ++n) {
         serials.push_back(prefix + digits + suffix);
+        AddToDigits(digits, 1);
     }
     return serials;
 }
