@@ -62,6 +62,22 @@ std::string CsvField(const nlohmann::ordered_json& value) {
     return quoted + "\"";
 }
 
+// A stored text on one line of the listing: control characters in caret notation (a line feed in a
+// file name as ^J), as cat -v shows them.
+std::string OneLine(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += '^';
+            shown += byte == 0x7F ? '?' : static_cast<char>(byte + 0x40);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 std::string RecordsToJson(const std::vector<OperationRecord>& records) {
@@ -97,11 +113,13 @@ std::string RecordsToCsv(const std::vector<OperationRecord>& records) {
 std::string RecordsToText(const std::vector<OperationRecord>& records) {
     std::string text;
     for (const OperationRecord& r : records) {
-        const std::string& file = !r.imagePath.empty() ? r.imagePath : r.dumpPath;
+        const std::string file = OneLine(!r.imagePath.empty() ? r.imagePath : r.dumpPath);
+        const std::string icName = r.icName.empty() ? "-" : OneLine(r.icName);
+        const std::string serial = r.serial.empty() ? "-" : OneLine(r.serial);
         char line[512];
         std::snprintf(line, sizeof(line), "%s  %-8s %-15s %-12s %-16s %5u %6u ms", r.time.c_str(),
-                      r.tool.c_str(), r.operation.c_str(), r.icName.empty() ? "-" : r.icName.c_str(),
-                      r.serial.empty() ? "-" : r.serial.c_str(), r.result, r.elapsedMs);
+                      r.tool.c_str(), r.operation.c_str(), icName.c_str(), serial.c_str(), r.result,
+                      r.elapsedMs);
         text += line;
         if (!file.empty())
             text += "  " + file;

@@ -11,5 +11,6 @@
 std::string RecordsToJson(const std::vector<OperationRecord>& records);
 // RFC 4180 CSV with a header line; absent values are empty fields.
 std::string RecordsToCsv(const std::vector<OperationRecord>& records);
-// One line per record for a terminal: time, tool, operation, IC, serial, result, elapsed, file.
+// One line per record for a terminal: time, tool, operation, IC, serial, result, elapsed, file; a
+// control character in a text shows in caret notation (^J for a line feed).
 std::string RecordsToText(const std::vector<OperationRecord>& records);

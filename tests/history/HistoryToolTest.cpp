@@ -3,6 +3,7 @@
 #include "history/HistoryStore.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -88,6 +89,27 @@ TEST_F(HistoryToolTest, CsvQuotesFieldsThatNeedIt) {
         "image_sha256,dump_path,dump_sha256,serial,result,elapsed_ms");
     EXPECT_NE(m_out.find(",\"/fw/a,\"\"quoted\"\".bin\","), std::string::npos) << m_out;
     EXPECT_NE(m_out.find(",SN2,41706,0\r\n"), std::string::npos) << m_out;
+}
+
+// The listing keeps one line per record: a line feed or tab in a stored text shows as ^J or ^I.
+TEST_F(HistoryToolTest, ListingKeepsOneLinePerRecord) {
+    std::string error;
+    auto store = HistoryStore::Open(m_db, error);
+    ASSERT_TRUE(store) << error;
+    OperationRecord odd;
+    odd.time = "2026-12-10T10:00:00.000Z";
+    odd.tool = "cli";
+    odd.operation = "read";
+    odd.memory = "EEPROM";
+    odd.bus = "USB";
+    odd.icName = "Chip\tE";
+    odd.dumpPath = "/dumps/nl\nx.bin";
+    ASSERT_TRUE(store->Append(odd, error)) << error;
+    store.reset();
+    ASSERT_EQ(Run({}), 0) << m_err;
+    EXPECT_EQ(std::count(m_out.begin(), m_out.end(), '\n'), 3) << m_out;
+    EXPECT_NE(m_out.find("Chip^IE"), std::string::npos) << m_out;
+    EXPECT_NE(m_out.find("  /dumps/nl^Jx.bin\n"), std::string::npos) << m_out;
 }
 
 TEST_F(HistoryToolTest, RefusesWhatItCannotDo) {
