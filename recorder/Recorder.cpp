@@ -46,8 +46,8 @@ uint64_t CallsIn(std::string_view view) {
 }
 
 // Why the file at the recording's path must not be appended to; empty when it may (missing, empty, or
-// a recording whose last line is whole). Another file there would be damaged, and after a cut last
-// line the next session would make the cut value read as a whole one.
+// a recording whose last call is whole). Another file there would be damaged, and after a cut call the
+// next session would make the cut value read as a whole one, or the whole file unreadable.
 std::string UnusableRecording(std::string_view text) {
     if (text.empty())
         return std::string();
@@ -56,6 +56,14 @@ std::string UnusableRecording(std::string_view text) {
         return "is not a recording";
     if (text.back() != '\n')
         return "ends in the middle of a line (a run before could not finish it); move it away";
+    // Every call ends with its result line; a recording cut between two lines of a call (a full disk)
+    // ends with another line of it.
+    std::string_view last = text.substr(0, text.size() - 1);
+    last = last.substr(last.rfind('\n') + 1);
+    if (last.ends_with('\r'))
+        last.remove_suffix(1);
+    if (last.starts_with("call ") || (last.starts_with("  ") && !last.starts_with("  result ")))
+        return "ends in the middle of a call (a run before could not finish it); move it away";
     return std::string();
 }
 

@@ -148,6 +148,11 @@ TEST(Recorder, AFileThatIsNotAWholeRecordingIsNeverWrittenTo) {
         {"a recording of another version", "quillix-recording 2\n", "is not a recording"},
         {"a recording cut in a line", "quillix-recording 1\ncall 1 QDClose +0ms\n  arg 0 0x100\n  result 0x1",
          "ends in the middle of a line"},
+        // A full disk cut it after a whole line of a call's bytes.
+        {"a recording cut in a call", "quillix-recording 1\ncall 1 QDClose +0ms\n  arg 0 0x100\n",
+         "ends in the middle of a call"},
+        {"a recording cut after a call line", "quillix-recording 1\ncall 1 QDClose +0ms\n",
+         "ends in the middle of a call"},
     };
     for (const Case& c : cases) {
         RecordingFolder folder("eeprom-usb");
