@@ -121,6 +121,17 @@ Recorder::Recorder() {
     const std::string path = RecordingPathFor(folder);
     platform::CreateDirectories(platform::FolderOf(path));
     m_path = path;
+    // One run records at a time, for as long as it runs: two at once would mix their calls, and the
+    // file would then be refused whole.
+    m_lock = std::make_unique<platform::FileLock>(path + "-lock", platform::FileLock::Mode::Exclusive,
+                                                  kRecordingLockWaitMs);
+    if (!m_lock->IsHeld()) {
+        Complain(m_lock->GetStatus() == platform::FileLock::Status::Busy
+                     ? path + " is being recorded by another run"
+                     : path + "-lock cannot be made (" + m_lock->Error() + ")");
+        Complain("nothing is recorded, and every reader call fails");
+        return;
+    }
     const std::vector<uint8_t> existing = platform::ReadWholeFile(path).value_or(std::vector<uint8_t>());
     const std::string_view text(reinterpret_cast<const char*>(existing.data()), existing.size());
     if (const std::string why = UnusableRecording(text); !why.empty()) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/DynamicLibrary.h"
+#include "platform/FileLock.h"
 #include "platform/LogFile.h"
 #include "readerlib/VrkCalls.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -22,6 +24,9 @@ inline constexpr const char* kVendorLibraryName = "libQdCRLib-vendor.so";
 // The recording's file name, in the state folder of the recording library's folder (that folder
 // itself when it is writable and not installed), unless $QUILLIX_RECORDING names a file.
 inline constexpr const char* kRecordingFileName = "quillix-recording.txt";
+
+// How long a run waits for another one that records into the same file ("NAME-lock" beside it).
+inline constexpr uint32_t kRecordingLockWaitMs = 60000;
 
 // Where the recording of a library in `libraryFolder` goes.
 std::string RecordingPathFor(const std::string& libraryFolder);
@@ -52,6 +57,7 @@ private:
     bool m_ready = false;
     platform::LibraryHandle m_vendor = nullptr;
     std::array<void*, std::size(kVrkCallShapes)> m_entries{};
+    std::unique_ptr<platform::FileLock> m_lock;
     platform::LogFile m_file;
     std::string m_path;
     bool m_broken = false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using recordertest::RecordingFolder;
@@ -133,6 +134,25 @@ TEST(Recorder, WithoutAUsableVendorLibraryTheToolReportsTheLibraryUnloadable) {
         EXPECT_THAT(folder.Recording(), HasSubstr(c.why)) << c.name;
         EXPECT_THAT(folder.Recording(), testing::Not(HasSubstr("\ncall "))) << c.name;
     }
+}
+
+// Runs started together take turns: each session's calls stay together, numbered on, so the
+// recording is read whole (mixed calls made it refused as a whole).
+TEST(Recorder, RunsAtTheSameTimeTakeTurns) {
+    RecordingFolder folder("eeprom-usb");
+    const std::string tool = recordertest::PutEepromTool(folder);
+    std::vector<testsupport::RunResult> runs(3);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < runs.size(); ++i)
+        threads.emplace_back([&, i] {
+            runs[i] = testsupport::RunProgram(tool, {"-r", folder.File("dump" + std::to_string(i) + ".bin")});
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const testsupport::RunResult& run : runs)
+        EXPECT_EQ(run.status, 0) << run.err;
+    const std::string shown = folder.MustSim("show " + folder.RecordingPath());
+    EXPECT_THAT(shown, HasSubstr("QDClose"));
 }
 
 // The recording's path naming another file (a typo in QUILLIX_RECORDING, an image) or a recording an
