@@ -7,6 +7,7 @@
 #include "sim/Scenario.h"
 #include "sim/StateFolder.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -220,6 +221,9 @@ uint32_t ReplayLocked(const std::string& folder, VrkCall call, std::span<const V
                             mismatch;
             if (journal)
                 AppendJournal(folder, state.stopped);
+            // Said where the run is seen too: a call whose result the tool does not look at (the
+            // closing QDClose) would otherwise leave a run that left the recording looking whole.
+            std::fprintf(stderr, "quillix-sim %s\n", state.stopped.c_str());
         }
         if (!SaveState(folder, state))
             result = 0;

@@ -13,6 +13,7 @@
 #include "tests/support/RecordingDialog.h"
 #include "tests/support/WriteFlows.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -232,6 +233,27 @@ TEST(RecordReplayCommandLine, AnEditedAnswerIsCaughtAsTheSimulatorsOwnFault) {
         EXPECT_NE(simulated, 0) << c.name;
         EXPECT_EQ(replayed, simulated) << c.name;
     }
+}
+
+// A run that leaves the recording only at the calls whose result the tool does not look at (the closing
+// QDClose of a recording cut before it) still ends as the tool sees it, but says on standard error
+// where the replay stopped, and --check fails.
+TEST(RecordReplayCommandLine, ARunThatLeavesTheRecordingSaysSo) {
+    RecordingFolder record("eeprom-usb");
+    const std::string tool = PutEepromTool(record);
+    ASSERT_EQ(testsupport::RunProgram(tool, {"-r", testsupport::NativePath(record.File("d.bin"))}).status, 0);
+    std::vector<std::string> lines = Lines(record.Recording());
+    const size_t close = CallLine(lines, "QDClose", CallsOf(lines, "QDClose") - 1);
+    const std::string number = lines[close].substr(5, lines[close].find(' ', 5) - 5);
+    lines.resize(close);
+    record.Write("cut.txt", Joined(lines));
+
+    ReplayFolder replay(record.File("cut.txt"));
+    const testsupport::RunResult run =
+        testsupport::RunProgram(PutEepromTool(replay), {"-r", testsupport::NativePath(replay.File("d.bin"))});
+    EXPECT_THAT(run.err, testing::HasSubstr("quillix-sim replay stopped at call " + number +
+                                            ": the tool called QDClose after the last recorded call"));
+    EXPECT_EQ(replay.Check(), 1);
 }
 
 } // namespace
