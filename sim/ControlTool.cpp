@@ -368,9 +368,11 @@ private:
         if (!ParseRecording(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                             recording, error))
             throw BadInput{path + ": " + error};
-        for (size_t i = 0; i < recording.calls.size(); ++i) {
-            for (const std::string& session : recording.sessionsBefore[i])
-                m_out << "session " << session << '\n';
+        for (size_t i = 0; i < recording.sessionsBefore.size(); ++i) {
+            for (const RecordedSession& session : recording.sessionsBefore[i])
+                m_out << "session " << session.text << (session.ready ? "" : " (every entry fails)") << '\n';
+            if (i == recording.calls.size())
+                break;
             const RecordedCall& call = recording.calls[i];
             m_out << platform::StrPrintf("#%llu +%ums ", static_cast<unsigned long long>(call.number),
                                          call.elapsedMs)

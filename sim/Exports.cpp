@@ -859,5 +859,6 @@ QUILLIX_VRK_TREE_CALLS(QUILLIX_SIM_EXPORT)
 #undef QUILLIX_SIM_EXPORT
 
 extern "C" uint32_t QdCRLibIsReady(void) {
-    return 1;
+    const std::string folder = sim::LibraryStateFolder();
+    return sim::ReplayActive(folder) ? sim::ReplayLoad(folder) : 1;
 }

@@ -93,12 +93,12 @@ private:
         if (!NextLine(line) || line != kHeader)
             throw std::string("not a recording of version 1 (the first line is not \"") +
                 std::string(kHeader) + "\")";
-        std::vector<std::string> sessions;
+        std::vector<RecordedSession> sessions;
         while (Peek(line)) {
             NextLine(line);
             std::vector<std::string> words = Words(line);
             if (words[0] == "session" && words.size() > 1) {
-                sessions.push_back(std::string(line.substr(line.find(words[1]))));
+                sessions.push_back({std::string(line.substr(line.find(words[1]))), SessionReady()});
             } else if (words[0] == "call") {
                 m_recording.sessionsBefore.push_back(std::move(sessions));
                 sessions.clear();
@@ -106,6 +106,24 @@ private:
             } else {
                 throw "unexpected \"" + words[0] + "\"";
             }
+        }
+        m_recording.sessionsBefore.push_back(std::move(sessions));
+    }
+
+    // Whether the comments right after a session line leave it ready: the recorder notes there that
+    // every entry fails when it could not pass calls on.
+    bool SessionReady() {
+        bool ready = true;
+        for (;;) {
+            const size_t at = m_at, number = m_line;
+            std::string_view line;
+            if (!NextLine(line) || !line.starts_with('#')) {
+                m_at = at;
+                m_line = number;
+                return ready;
+            }
+            if (line.ends_with("every entry fails."))
+                ready = false;
         }
     }
 

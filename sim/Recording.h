@@ -29,11 +29,20 @@ struct RecordedCall {
     uint32_t result = 0;
 };
 
-// A recording of the recording library: its calls in order, and the session lines between them
-// (`sessionsBefore[i]`: the sessions that start before call i + 1).
+// A session of a recording: one load of the recording library, the text after "session". Not ready
+// when the recorder noted that every entry fails in it (the vendor's library missing, say): the tool
+// then ended with 41501.
+struct RecordedSession {
+    std::string text;
+    bool ready = true;
+};
+
+// A recording of the recording library: its calls in order, and the sessions between them
+// (`sessionsBefore[i]`: the sessions that start before call i + 1; the last element, one past the
+// calls, holds those after the last call).
 struct Recording {
     std::vector<RecordedCall> calls;
-    std::vector<std::vector<std::string>> sessionsBefore;
+    std::vector<std::vector<RecordedSession>> sessionsBefore;
 };
 
 // Reads a recording; false with the line and what is wrong with it.

@@ -32,6 +32,9 @@ struct ReplayState {
     uint64_t next = 0;
     uint32_t generation = 0;
     std::string stopped;
+    // The recorded sessions (loads of the library) taken before call `sessionsAt` + 1.
+    uint64_t sessionsAt = 0;
+    uint64_t sessionsTaken = 0;
 };
 
 bool LoadState(const std::string& folder, ReplayState& state) {
@@ -52,6 +55,10 @@ bool LoadState(const std::string& folder, ReplayState& state) {
             state.generation = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         else if (key == "Stopped")
             state.stopped = value;
+        else if (key == "SessionsAt")
+            state.sessionsAt = std::strtoull(value.c_str(), nullptr, 10);
+        else if (key == "SessionsTaken")
+            state.sessionsTaken = std::strtoull(value.c_str(), nullptr, 10);
     }
     return true;
 }
@@ -62,6 +69,9 @@ bool SaveState(const std::string& folder, const ReplayState& state) {
     text += platform::StrPrintf("Next=%llu\nGeneration=%u\n", static_cast<unsigned long long>(state.next),
                                 state.generation);
     text += "Stopped=" + state.stopped + "\n";
+    text += platform::StrPrintf("SessionsAt=%llu\nSessionsTaken=%llu\n",
+                                static_cast<unsigned long long>(state.sessionsAt),
+                                static_cast<unsigned long long>(state.sessionsTaken));
     const std::string temp = StatePath(folder) + ".tmp";
     return platform::WriteWholeFile(temp, text.data(), text.size()) && ReplaceWith(temp, StatePath(folder));
 }
@@ -289,6 +299,34 @@ uint32_t ReplayCall(const std::string& folder, VrkCall call, std::span<const Vrk
         if (!lock.Locked())
             return 0;
         return ReplayLocked(folder, call, args);
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint32_t ReplayLoad(const std::string& folder) {
+    try {
+        StateLock lock(folder);
+        ReplayState state;
+        if (!lock.Locked() || !LoadState(folder, state))
+            return 0;
+        std::shared_ptr<const Recording> recording = LoadRecording(folder, state.generation);
+        if (!recording || recording->sessionsBefore.empty())
+            return 0;
+        const size_t at =
+            static_cast<size_t>(std::min<uint64_t>(state.next, recording->sessionsBefore.size() - 1));
+        if (state.sessionsAt != at) {
+            state.sessionsAt = at;
+            state.sessionsTaken = 0;
+        }
+        const std::vector<RecordedSession>& sessions = recording->sessionsBefore[at];
+        // A load where the recording has none (more runs than it holds) takes no session; its calls
+        // are held against the recording as usual.
+        if (state.sessionsTaken >= sessions.size())
+            return 1;
+        const bool ready = sessions[static_cast<size_t>(state.sessionsTaken)].ready;
+        ++state.sessionsTaken;
+        return SaveState(folder, state) && ready ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -30,6 +30,10 @@ bool ReplayActive(const std::string& folder);
 // recorded answer to the same question nearest the replay's position, and never stop it.
 uint32_t ReplayCall(const std::string& folder, VrkCall call, std::span<const VrkRawArg> args);
 
+// Answers the tool's readiness question when it loads the library: each load takes the next recorded
+// session, and one the recorder noted as not ready (its run ended with 41501) answers 0.
+uint32_t ReplayLoad(const std::string& folder);
+
 // Where a replay stands: why it stopped ("" while it runs) and the journal lines of the recorded
 // calls it has not reached yet (device-tree answers left out).
 struct ReplayReport {

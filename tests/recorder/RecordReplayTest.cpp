@@ -4,9 +4,11 @@
 // reader, so its lines name none). The tool on the command line gives the same exit statuses and the
 // same dump; a recording edited to answer otherwise is caught as the simulator's own fault is.
 #include "core/Broadcast.h"
+#include "device/VrkLibExternalUse.h"
 #include "model/ConfigIni.h"
 #include "model/IcTypeIni.h"
 #include "platform/FakeClock.h"
+#include "recorder/Recorder.h"
 #include "tests/recorder/RecorderFixture.h"
 #include "tests/support/NativePath.h"
 #include "tests/support/ProcessGlobals.h"
@@ -233,6 +235,29 @@ TEST(RecordReplayCommandLine, AnEditedAnswerIsCaughtAsTheSimulatorsOwnFault) {
         EXPECT_NE(simulated, 0) << c.name;
         EXPECT_EQ(replayed, simulated) << c.name;
     }
+}
+
+// Each run of the tool takes the next recorded session: a run whose vendor's library was missing ended
+// with 41501 and replays so, and the run after it still gets its own calls.
+TEST(RecordReplayCommandLine, ARunThatCouldNotLoadTheVendorsLibraryReplaysAsSuch) {
+    RecordingFolder record("eeprom-usb", "-");
+    const std::string tool = PutEepromTool(record);
+    const std::string dump = testsupport::NativePath(record.File("d.bin"));
+    std::vector<int> recorded = {testsupport::RunProgram(tool, {"-r", dump}).status};
+    ASSERT_TRUE(testsupport::LinkOrCopy(SimReader::DistDir() + CVrkLibExternalUse::kLibraryFileName,
+                                        record.File(recorder::kVendorLibraryName)));
+    recorded.push_back(testsupport::RunProgram(tool, {"-r", dump}).status);
+    ASSERT_EQ(recorded, (std::vector<int>{testsupport::ExitStatusFor(11, 41501), 0}));
+    EXPECT_THAT(record.MustSim("show " + record.RecordingPath()), testing::HasSubstr("(every entry fails)"));
+
+    ReplayFolder replay(record.RecordingPath());
+    const std::string replayTool = PutEepromTool(replay);
+    const std::string replayDump = testsupport::NativePath(replay.File("d.bin"));
+    std::vector<int> replayed;
+    for (size_t run = 0; run < recorded.size(); ++run)
+        replayed.push_back(testsupport::RunProgram(replayTool, {"-r", replayDump}).status);
+    EXPECT_EQ(replayed, recorded);
+    EXPECT_EQ(replay.Check(), 0);
 }
 
 // A run that leaves the recording only at the calls whose result the tool does not look at (the closing
