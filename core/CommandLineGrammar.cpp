@@ -38,10 +38,18 @@ std::string AsciiUpper(const std::string& text) {
     return upper;
 }
 
-// The first occurrence of `pattern` that the boundaries allow (any one without them).
+// The first occurrence of `pattern` that the boundaries allow (any one without them). With `lastWord`
+// a pattern that ends with a blank also matches without it at the end of the line: an option with a
+// file given as the last word, its file name missing (an empty variable in a script), is still that
+// option, and the run fails for the missing name rather than opening the window.
 size_t FindOption(const std::string& upper, std::string_view pattern,
-                  const std::optional<std::vector<size_t>>& argumentStarts) {
-    for (size_t pos = upper.find(pattern); pos != std::string::npos; pos = upper.find(pattern, pos + 1)) {
+                  const std::optional<std::vector<size_t>>& argumentStarts, bool lastWord) {
+    const bool blankAfter = lastWord && pattern.ends_with(' ');
+    const std::string_view word = blankAfter ? pattern.substr(0, pattern.size() - 1) : pattern;
+    for (size_t pos = upper.find(word); pos != std::string::npos; pos = upper.find(word, pos + 1)) {
+        const size_t after = pos + word.size();
+        if (blankAfter && after != upper.size() && upper[after] != ' ')
+            continue;
         if (!argumentStarts ||
             std::find(argumentStarts->begin(), argumentStarts->end(), pos) != argumentStarts->end())
             return pos;
@@ -63,7 +71,7 @@ ParsedCommandLine ParseCommandLine(const std::string& commandLine, bool reducedG
     std::string upper = AsciiUpper(commandLine);
     if (reducedGrammar) {
         parsed.bCommandLineRun = true;
-        size_t pos = FindOption(upper, kLunOption, argumentStarts);
+        size_t pos = FindOption(upper, kLunOption, argumentStarts, false);
         if (pos != std::string::npos) {
             parsed.chOption = 'L';
             parsed.strArgument = commandLine.substr(pos + kLunOption.size());
@@ -71,13 +79,13 @@ ParsedCommandLine ParseCommandLine(const std::string& commandLine, bool reducedG
         return parsed;
     }
     for (const OptionPattern& pattern : kOptions) {
-        size_t pos = FindOption(upper, pattern.text, argumentStarts);
+        size_t pos = FindOption(upper, pattern.text, argumentStarts, true);
         if (pos == std::string::npos)
             continue;
         parsed.bCommandLineRun = true;
         parsed.chOption = pattern.option;
         if (pattern.takesArgument)
-            parsed.strArgument = commandLine.substr(pos + pattern.text.size());
+            parsed.strArgument = commandLine.substr(std::min(pos + pattern.text.size(), commandLine.size()));
         return parsed;
     }
     return parsed;

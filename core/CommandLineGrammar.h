@@ -18,7 +18,8 @@ struct ParsedCommandLine {
 // Matches a command line (a leading blank, then the arguments joined by single blanks) against the
 // option grammar. Options are found by text: " -W ", " -R ", " -T ", " -I " are tested first, in that
 // order, then " -E", " -C", " -H", " -?"; the first one present decides, and an option with a file
-// takes everything after it. With the reduced grammar only " -LUN " is known and the run is a
+// takes everything after it (nothing when it is the line's last word: " -R" at the end is -r without a
+// file name, which fails the run, and never the window). With the reduced grammar only " -LUN " is known and the run is a
 // command-line run whether or not it is present.
 //
 // `argumentStarts`, where the arguments' boundaries are known (a line rebuilt by JoinArguments), holds

@@ -53,9 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                     GrammarCase{"IgnoredBeatsErase", " -e -i x", false, true, 'I', "x"},
                     GrammarCase{"EraseBeatsNoResetErase", " -c -e", false, true, 'E', ""},
                     GrammarCase{"FirstOccurrenceStartsArgument", " -w a -w b", false, true, 'W', "a -w b"},
-                    // Options with a file need a blank after the letter.
+                    // Options with a file need a blank after the letter, or end the line: the file
+                    // name is then missing, and the run fails for it instead of showing the window.
                     GrammarCase{"WriteGluedToFile", " -wa.bin", false, false, 0, ""},
-                    GrammarCase{"WriteWithoutFile", " -w", false, false, 0, ""},
+                    GrammarCase{"WriteWithoutFile", " -w", false, true, 'W', ""},
+                    GrammarCase{"ReadAsTheLastWord", " -x -R", false, true, 'R', ""},
+                    GrammarCase{"TextGluedAtTheEnd", " -tx", false, false, 0, ""},
                     // Options without a file need nothing after the letter.
                     GrammarCase{"Erase", " -e", false, true, 'E', ""},
                     GrammarCase{"EraseAsStartOfWord", " -erase", false, true, 'E', ""},
@@ -115,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"WriteBeatsEarlierRead", {"-r", "b.bin", "-w", "a.bin"}, false, 'W', "a.bin"},
         ArgumentsCase{"EraseAsStartOfWord", {"-erase"}, false, 'E', ""},
         ArgumentsCase{"EmptyArgumentBeforeTheFile", {"-r", "", "x"}, false, 'R', " x"},
+        ArgumentsCase{"ReadWithoutItsFile", {"-r"}, false, 'R', ""},
+        ArgumentsCase{"ReadWithAnEmptyFile", {"-r", ""}, false, 'R', ""},
+        ArgumentsCase{"ReadAtTheEndOfAFileName", {"a -r"}, false, 0, ""},
         ArgumentsCase{"ReducedLun", {"-LUN", "2"}, true, 'L', "2"},
         ArgumentsCase{"ReducedLunInsideAnArgument", {"x -LUN 2"}, true, 0, ""}),
     [](const testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
