@@ -226,9 +226,11 @@ std::string CIniFile::Serialize() const {
 }
 
 bool CIniFile::MatchesFile() const {
-    std::optional<std::vector<uint8_t>> stored = platform::ReadWholeFile(m_strPath);
-    const std::string content = Serialize();
-    return stored && std::equal(stored->begin(), stored->end(), content.begin(), content.end());
+    // The content counts, not its spelling: a file with the other system's line ends (a shipped
+    // config.ini with LF on Windows) holds the same settings and is not written again.
+    CIniFile stored(m_strPath);
+    stored.SetLoadMessageStream(nullptr);
+    return stored.Load() && stored.Serialize() == Serialize();
 }
 
 bool CIniFile::Save() const {

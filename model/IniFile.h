@@ -34,7 +34,8 @@ public:
     void SetLoadMessageStream(std::FILE* stream) { m_LoadMessages = stream; }
     // Writes the whole content; the old file stays untouched when writing fails.
     bool Save() const;
-    // True when the file already holds exactly what Save would write (so saving can be left out).
+    // True when the file already holds what Save would write, line ends and blanks aside: loaded, it
+    // gives the same content (so saving can be left out).
     bool MatchesFile() const;
     void Clear();
 

@@ -151,6 +151,23 @@ TEST(IniFileSave, FormatAndRoundTrip) {
     EXPECT_EQ(dir.Read("t.ini"), expected) << "a saved file loads and saves unchanged";
 }
 
+// Settings that did not change are not written back, whatever line ends the file has; a change is.
+TEST(IniFileSave, MatchesTheFileByContent) {
+    for (const char* text :
+         {"[Quillix Config]\nIni Name=a.ini\n", "[Quillix Config]\r\nIni Name=a.ini\r\n\r\n",
+          "; shipped\n[Quillix Config]\nIni Name=a.ini\n"}) {
+        TempDir dir;
+        CIniFile ini = LoadText(dir, text);
+        EXPECT_TRUE(ini.MatchesFile()) << text;
+        ini.SetEntry("Quillix Config", "Ini Name", "b.ini");
+        EXPECT_FALSE(ini.MatchesFile()) << text;
+    }
+    TempDir dir;
+    CIniFile missing(dir.File("missing.ini"));
+    missing.SetEntry("Quillix Config", "Ini Name", "a.ini");
+    EXPECT_FALSE(missing.MatchesFile());
+}
+
 TEST(IniFileSave, FileWhereAFolderShouldBeFails) {
     TempDir dir;
     // A file where the folder should be: nothing can be written.
