@@ -104,13 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
             "config.ini",
             "[Quillix Config]\nIni Name=A.ini\n\n",
             nullptr},
-        ConfigCase{
-            "ValidIniNameKept",
-            {{"config.ini", "[Quillix Config]\nIni Name=B.ini\n"}, {"B.ini", "[x]\n"}, {"A.ini", "[x]\n"}},
-            nullptr,
-            "config.ini",
-            "[Quillix Config]\nIni Name=B.ini\n\n",
-            nullptr},
+        ConfigCase{"ValidIniNameKept",
+                   {{"config.ini", PlatformText("[Quillix Config]\nIni Name=B.ini\n\n")},
+                    {"B.ini", "[x]\n"},
+                    {"A.ini", "[x]\n"}},
+                   nullptr,
+                   "config.ini",
+                   "[Quillix Config]\nIni Name=B.ini\n\n",
+                   nullptr},
         // Files the loader rejects without stopping part-way lose nothing when saved.
         ConfigCase{"EmptyConfigIsSaved",
                    {{"config.ini", ""}},
@@ -307,13 +308,17 @@ int RunCopiedBinary(const TempDir& folder) {
 // (exit status 10) and still saves the settings.
 const int kNoDialogStatus = testsupport::ExitStatusFor(10, 41500);
 
-TEST(Executable, StartsAndSavesTheSettings) {
-    TempDir folder;
-    folder.Write("Chip.ini", "[Quillix Config]\nProject Type=EEPROM\nBus Type=USB\n");
-    folder.Write("config.ini", "[Quillix Config]\nIni Name=Chip.ini\nDownload File=img.bin\n");
-    EXPECT_EQ(RunCopiedBinary(folder), kNoDialogStatus);
-    EXPECT_EQ(folder.Read("config.ini"),
-              PlatformText("[Quillix Config]\nIni Name=Chip.ini\nDownload File=img.bin\n\n"));
+// Settings the run did not change are not written back: the file keeps its own spelling (line ends of
+// either system, no blank line at the end), so an installed program's copy never hides the original.
+TEST(Executable, StartsAndLeavesUnchangedSettingsAsTheyAre) {
+    for (const char* config : {"[Quillix Config]\nIni Name=Chip.ini\nDownload File=img.bin\n",
+                               "[Quillix Config]\r\nIni Name=Chip.ini\r\nDownload File=img.bin\r\n"}) {
+        TempDir folder;
+        folder.Write("Chip.ini", "[Quillix Config]\nProject Type=EEPROM\nBus Type=USB\n");
+        folder.Write("config.ini", config);
+        EXPECT_EQ(RunCopiedBinary(folder), kNoDialogStatus);
+        EXPECT_EQ(folder.Read("config.ini"), config);
+    }
 }
 
 TEST(Executable, CreatesConfigInAnEmptyProgramFolder) {
