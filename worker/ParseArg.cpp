@@ -136,7 +136,7 @@ uint32_t CParseArg::Parse_Arg(const std::string& commandLine) {
     ParsedCommandLine parsed =
         ParseCommandLine(platform::PrepareCommandLine(commandLine), m_bReducedGrammar, m_argumentStarts);
     m_chOption = parsed.chOption;
-    m_strArgument = parsed.strArgument;
+    m_strArgument = platform::CommandLineFileName(parsed.strArgument);
     return parsed.bCommandLineRun ? 1 : 0;
 }
 

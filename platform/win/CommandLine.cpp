@@ -32,6 +32,16 @@ std::string PrepareCommandLine(const std::string& commandLine) {
     return line;
 }
 
+std::string CommandLineFileName(const std::string& text) {
+    std::string name;
+    for (char c : text)
+        if (c != '"')
+            name += c;
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
 std::vector<std::string> Utf8Arguments(int argc, const char* const* argv) {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);

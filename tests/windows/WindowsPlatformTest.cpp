@@ -53,6 +53,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsCommandLine,
                                            CommandLineCase{" /e", 'E', ""}, CommandLineCase{" /?", 'H', ""},
                                            CommandLineCase{" /wa.bin", 0, ""}));
 
+// A name with blanks is quoted on a Windows command line; the quotes and the blanks after it are not
+// part of the file's name.
+TEST(WindowsCommandLineTest, FileNamesLoseTheirQuotesAndTrailingBlanks) {
+    struct Case {
+        const char* typed;
+        const char* name;
+    } cases[] = {{"\"q b.bin\"", "q b.bin"}, {"\"with sp\\a b.bin\"", "with sp\\a b.bin"},
+                 {"tr.bin  ", "tr.bin"},     {"\"C:\\img\\a.bin\" ", "C:\\img\\a.bin"},
+                 {"plain.bin", "plain.bin"}, {"", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::CommandLineFileName(c.typed), c.name) << c.typed;
+}
+
 TEST(WindowsCommandLineTest, ExecutablePathIsRemovedQuotedOrNot) {
     std::string exe = ExecutablePath();
     EXPECT_EQ(platform::PrepareCommandLine("\"" + exe + "\" /w a.bin"), "\"\" -w a.bin");

@@ -51,6 +51,13 @@ TEST_F(WindowsToolRun, ForwardSlashPathArrivesWithDashes) {
     EXPECT_FALSE(platform::IsDirectory(m_sim.File("sub")));
 }
 
+// A name with blanks arrives quoted on the command line; the file gets the name without the quotes.
+TEST_F(WindowsToolRun, QuotedFileNameIsTheNameWithoutItsQuotes) {
+    RunResult run = RunProgram(m_tool, {"-r", "with sp\\q b.bin"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(m_sim.Read("with sp\\q b.bin").size(), 128u);
+}
+
 TEST_F(WindowsToolRun, ResultCodeIsTheWholeExitCode) {
     m_sim.MustSim("init none");
     RunResult run = RunProgram(m_tool, {"-r", "dump.bin"});
