@@ -19,8 +19,8 @@ struct ParsedCommandLine {
 // option grammar. Options are found by text: " -W ", " -R ", " -T ", " -I " are tested first, in that
 // order, then " -E", " -C", " -H", " -?"; the first one present decides, and an option with a file
 // takes everything after it (nothing when it is the line's last word: " -R" at the end is -r without a
-// file name, which fails the run, and never the window). With the reduced grammar only " -LUN " is known and the run is a
-// command-line run whether or not it is present.
+// file name, which fails the run, and never the window). With the reduced grammar only " -LUN " is
+// known and the run is a command-line run whether or not it is present.
 //
 // `argumentStarts`, where the arguments' boundaries are known (a line rebuilt by JoinArguments), holds
 // the position of the blank in front of each argument: an option then counts only at the start of an
