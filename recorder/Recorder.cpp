@@ -103,12 +103,16 @@ Recorder::Recorder() {
     const std::string folder = platform::ModuleFolderOf(self);
     const std::string vendorPath = folder + kVendorLibraryName;
     // A copy of this library in the vendor's place (the recording library copied in twice, or a link
-    // to itself) would pass every call on to itself: it is not loaded.
-    const bool vendorIsRecorder = SameContent(vendorPath, platform::ModuleFileOf(self));
+    // to itself) would pass every call on to itself: it is not loaded, and nothing is recorded (such a
+    // copy also answers here when another build of this library loaded it and asks whether it is ready).
+    if (SameContent(vendorPath, platform::ModuleFileOf(self))) {
+        Complain("The reader library " + vendorPath +
+                 " is a copy of the recording library, not the vendor's: every reader call fails.");
+        return;
+    }
     // The vendor's library stays loaded until the process ends: releasing it from inside this
     // library's own unloading is not safe on every system.
-    if (!vendorIsRecorder)
-        m_vendor = platform::LoadLibraryFile(vendorPath);
+    m_vendor = platform::LoadLibraryFile(vendorPath);
     std::string missing;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const std::string name(kVrkCallShapes[i].name);
@@ -153,12 +157,7 @@ Recorder::Recorder() {
     std::string start =
         platform::RegularFileSize(path).value_or(0) == 0 ? RecordingPreamble() : std::string();
     start += SessionLine(Now(), vendorPath);
-    if (vendorIsRecorder) {
-        const std::string why = "The reader library " + vendorPath +
-                                " is a copy of the recording library, not the vendor's: every entry fails.";
-        start += "# " + why + "\n";
-        Complain(why);
-    } else if (!m_vendor)
+    if (!m_vendor)
         start += "# The reader library " + vendorPath + " could not be loaded: every entry fails.\n";
     else if (!missing.empty())
         start += "# The reader library lacks the entry " + missing + ": every entry fails.\n";

@@ -131,7 +131,7 @@ TEST(Recorder, WithoutAUsableVendorLibraryTheToolReportsTheLibraryUnloadable) {
         testsupport::RunResult run =
             testsupport::RunProgram(recordertest::PutEepromTool(folder), {"-r", folder.File("dump.bin")});
         EXPECT_EQ(run.status, testsupport::ExitStatusFor(11, 41501)) << c.name << ": " << run.err;
-        EXPECT_THAT(folder.Recording(), HasSubstr(c.why)) << c.name;
+        EXPECT_THAT(folder.Recording() + run.err, HasSubstr(c.why)) << c.name;
         EXPECT_THAT(folder.Recording(), testing::Not(HasSubstr("\ncall "))) << c.name;
     }
 }
