@@ -197,23 +197,12 @@ std::optional<FieldValue> ReadField(const FieldLayout& field, const ConfigBlockL
 }
 
 bool FieldHolds(const FieldLayout& field, uint32_t value) {
-    switch (field.byDataMode) {
-    case 10:
-    case 11:
-    case 12:
-    case 13: {
-        const uint64_t shifted = static_cast<uint64_t>(value) << MaskShift(field.byMask);
-        return (shifted & ~static_cast<uint64_t>(field.byMask)) == 0;
-    }
-    case 21:
-    case 22:
-    case 23:
-    case 24:
+    switch (FieldWidth(field.byDataMode)) {
+    case 1:
+        return ((static_cast<uint64_t>(value) << MaskShift(field.byMask)) & ~uint64_t{field.byMask}) == 0;
+    case 2:
         return value <= 0xFFFF;
-    case 33:
-    case 34:
-    case 41:
-    case 42:
+    case 4:
         return true;
     default:
         return false;

@@ -172,11 +172,6 @@ Recorder::Recorder() {
 
 uint32_t Recorder::Call(VrkCall call, std::span<const VrkRawArg> args,
                         const std::function<uint32_t(void*)>& forward) {
-    // A vendor's library that leads back into this one (another build of the recording library in its
-    // place) fails the call rather than waiting for itself for ever.
-    thread_local bool forwarding = false;
-    if (forwarding)
-        return 0;
     std::lock_guard lock(m_mutex);
     const VrkCallShape& shape = VrkShape(call);
     if (!m_ready)
@@ -186,11 +181,9 @@ uint32_t Recorder::Call(VrkCall call, std::span<const VrkRawArg> args,
     record.args.assign(args.begin(), args.end());
     record.in = InputBytes(shape, args);
     void* entry = m_entries[static_cast<size_t>(call)];
-    if (entry) {
-        forwarding = true;
+    if (entry)
         record.result = forward(entry);
-        forwarding = false;
-    } else if (shape.deviceTree)
+    else if (shape.deviceTree)
         record.result = SystemTreeAnswer(call, args);
     record.out = OutputBytes(shape, args);
     const uint32_t now = platform::GetTickCount();

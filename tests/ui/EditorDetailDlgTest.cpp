@@ -37,6 +37,14 @@ std::string SampleIni(const std::string& uiType) {
     return ini;
 }
 
+// The position of the advanced page's property of that name; past the end when it has none.
+size_t PropertyIndex(const CDetailPage_1& page, const std::string& name) {
+    for (size_t i = 0; i < page.m_Properties.size(); ++i)
+        if (page.m_Properties[i].strName == name)
+            return i;
+    return page.m_Properties.size();
+}
+
 // The detail dialog over the sample IC INI file as chip.ini (and optionally a second one, other.ini).
 class DetailDlgTest : public uitest::EditorFixture {
 protected:
@@ -209,10 +217,7 @@ TEST_F(DetailDlgTest, LunStringThatDoesNotFitIsRefused) {
 TEST_F(DetailDlgTest, AdvancedEntryWithModeElevenSetsItsEnableBit) {
     Start("0");
     auto* page = static_cast<CDetailPage_1*>(m_dlg->Page(1));
-    size_t wakeUp = page->m_Properties.size();
-    for (size_t i = 0; i < page->m_Properties.size(); ++i)
-        if (page->m_Properties[i].strName == "Remote wake-up")
-            wakeUp = i;
+    const size_t wakeUp = PropertyIndex(*page, "Remote wake-up");
     ASSERT_LT(wakeUp, page->m_Properties.size());
     Image()[0x6B] &= static_cast<uint8_t>(~0x02);
     m_dlg->PostMessage(UM_DETAIL_REFRESH, 1, 0);
@@ -240,10 +245,7 @@ TEST_F(DetailDlgTest, NumberTheFieldCannotHoldIsRefusedAndTheEntryShowsTheImage)
            "PropMask=0x0F\nDataMode=10\n";
     StartEditor({{"chip.ini", ini}}, "chip.ini");
     auto* page = static_cast<CDetailPage_1*>(m_dlg->Page(1));
-    size_t level = page->m_Properties.size();
-    for (size_t i = 0; i < page->m_Properties.size(); ++i)
-        if (page->m_Properties[i].strName == "Power level")
-            level = i;
+    const size_t level = PropertyIndex(*page, "Power level");
     ASSERT_LT(level, page->m_Properties.size());
     Image()[9] = 0xA3;
     m_dlg->PostMessage(UM_DETAIL_REFRESH, 1, 0);
